@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+static const char UTC[] = "UTC0";
+static const char NEWYORK[] = "EST5EDT,M3.2.0,M11.1.0";
+
+static Result datetosecs(const Args &args, const std::string &tz)
+{
+	return run(DATETOSECS, args, tz);
+}
+
+static std::string line(long long n)
+{
+	return "seconds since the Epoch: " + std::to_string(n) + "\n";
+}
+
+struct Count {
+	const char *tz;
+	Args args;
+	long long want;
+};
+
+static void PrintTo(const Count &c, std::ostream *os)
+{
+	*os << "TZ=" << c.tz;
+	for (const auto &a : c.args)
+		*os << " " << shown(a);
+}
+
+class Counts : public testing::TestWithParam<Count> {};
+
+TEST_P(Counts, PrintsTheCount)
+{
+	const Count &c = GetParam();
+	Result r = datetosecs(c.args, c.tz);
+	EXPECT_EQ(r.out, line(c.want));
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Utc, Counts, testing::Values(
+	Count{ UTC, { "1/1/1970", "0:0:0" }, 0 },
+	Count{ UTC, { "01/01/1970", "00:00:00" }, 0 },
+	Count{ UTC, { "12/31/1969", "23:59:59" }, -1 },
+	Count{ UTC, { "12/1/2000", "0:0:0" }, 975628800 },
+	Count{ UTC, { "13/1/2000", "0:0:0" }, 978307200 },
+	Count{ UTC, { "0/1/2000", "0:0:0" }, 944006400 },
+	Count{ UTC, { "3/0/2000", "0:0:0" }, 951782400 },
+	Count{ UTC, { "2/29/2001", "0:0:0" }, 983404800 },
+	Count{ UTC, { "1/1/1970", "24:00:00" }, 86400 },
+	Count{ UTC, { "1/1/1970", "0:0:60" }, 60 },
+	Count{ UTC, { "1/1/70", "0:0:0" }, -59958144000 },
+	Count{ UTC, { "11/1/1969", "0:0:0" }, -5270400 },
+	Count{ UTC, { "-1/1/1970", "0:0:0" }, -5270400 },
+	Count{ UTC, { "1/2/1970abc", "0:0:0" }, 86400 },
+	Count{ UTC, { "1/1/1970", " 1:2:3" }, 3723 },
+	Count{ UTC, { " +1/\t+1/\n1970", "-1:+0: -0" }, -3600 },
+	Count{ UTC, { "1/1/1970", "0:0:1", "third" }, 1 },
+	Count{ UTC, { "1/1/1970", "0:0:2147483647" }, 2147483647 },
+	Count{ UTC, { "1/1/1970", "0:0:-2147483648" }, -2147483648LL },
+	Count{ UTC, { "12/31/2147483647", "23:59:59" }, 67767976233532799 },
+	Count{ UTC, { "1/1/-2147481748", "0:0:0" }, -67768040609740800 },
+	Count{ UTC, { "-2147483647/1/1970", "0:0:0" }, -5647336533504000 }));
+
+INSTANTIATE_TEST_SUITE_P(DaylightSaving, Counts, testing::Values(
+	Count{ NEWYORK, { "1/1/1970", "0:0:0" }, 18000 },
+	Count{ NEWYORK, { "7/4/2026", "12:00:00" }, 1783180800 },
+	Count{ NEWYORK, { "3/8/2026", "1:59:59" }, 1772953199 },
+	Count{ NEWYORK, { "3/8/2026", "3:00:00" }, 1772953200 },
+	Count{ NEWYORK, { "11/1/2026", "2:00:00" }, 1793516400 }));
+
+INSTANTIATE_TEST_SUITE_P(PartHourOffsets, Counts, testing::Values(
+	Count{ "<+0530>-5:30", { "1/1/1970", "0:0:0" }, -19800 },
+	Count{ "<+0530>-5:30", { "1/1/1970", "5:30:00" }, 0 },
+	Count{ "<-0330>3:30", { "12/31/1969", "20:30:00" }, 0 },
+	Count{ "<+0545>-5:45", { "1/1/1970", "5:45:00" }, 0 }));
+
+// In a skipped or repeated hour the count is mktime's choice of the two
+// readings of the clock; anything else is a fault.
+TEST(ChangeOfClock, SkippedAndRepeatedHoursPrintOneOfTheirReadings)
+{
+	struct {
+		Args args;
+		long long est, edt;
+	} cases[] = {
+		{ { "3/8/2026", "2:30:00" }, 1772955000, 1772951400 },
+		{ { "11/1/2026", "1:30:00" }, 1793514600, 1793511000 },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+		Result r = datetosecs(c.args, NEWYORK);
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.err, "");
+		EXPECT_TRUE(r.out == line(c.est) || r.out == line(c.edt)) << r.out;
+	}
+}
+
+class Refusals : public testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
+{
+	expect_refusal(DATETOSECS, GetParam());
+}
+
+static const std::string USAGE =
+	"usage: datetosecs MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n";
+static const std::string BADDATE = "datetosecs: invalid date ";
+static const std::string BADTIME = "datetosecs: invalid time ";
+
+INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
+	Refusal{ {}, 2, USAGE },
+	Refusal{ { "1/1/1970" }, 2, USAGE },
+	Refusal{ { "--bogus" }, 2, USAGE }));
+
+INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
+	Refusal{ { "1/2", "0:0:0" }, 1,
+		 BADDATE + "'1/2': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1 /2/1970", "0:0:0" }, 1,
+		 BADDATE + "'1 /2/1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/x/1970", "0:0:0" }, 1,
+		 BADDATE + "'1/x/1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "", "0:0:0" }, 1,
+		 BADDATE + "'': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "--bogus", "0:0:0" }, 1,
+		 BADDATE + "'--bogus': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/1/1970", "12:00" }, 1,
+		 BADTIME + "'12:00': expected HOUR:MINUTE:SECOND\n" },
+	Refusal{ { "1/1/1970", "--help" }, 1,
+		 BADTIME + "'--help': expected HOUR:MINUTE:SECOND\n" }));
+
+INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
+	Refusal{ { "99999999999/1/1970", "0:0:0" }, 1,
+		 BADDATE + "'99999999999/1/1970': month out of range\n" },
+	Refusal{ { "1/1/2147483648", "0:0:0" }, 1,
+		 BADDATE + "'1/1/2147483648': year out of range\n" },
+	Refusal{ { "1/1/1970", "0:-2147483649:0" }, 1,
+		 BADTIME + "'0:-2147483649:0': minute out of range\n" },
+	Refusal{ { "1/1/1970", "0:0:99999999999999999999999" }, 1,
+		 BADTIME + "'0:0:99999999999999999999999': second out of range\n" },
+	// Either would overflow when adjusted for its field.
+	Refusal{ { "1/1/-2147481749", "0:0:0" }, 1,
+		 BADDATE + "'1/1/-2147481749': year out of range\n" },
+	Refusal{ { "-2147483648/1/1970", "0:0:0" }, 1,
+		 BADDATE + "'-2147483648/1/1970': month out of range\n" },
+	Refusal{ { "2147483647/1/2147483647", "0:0:0" }, 1,
+		 "datetosecs: moment '2147483647/1/2147483647 0:0:0' "
+		 "cannot be represented\n" }));
+
+INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
+	Refusal{ { "\x1b[2J/1/1970", "0:0:0" }, 1,
+		 BADDATE + "'\\x1b[2J/1/1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/1/1970", "it's\\\t\xc3\xa9\x7f" }, 1,
+		 BADTIME + "'it\\'s\\\\\\x09\\xc3\\xa9\\x7f': "
+			   "expected HOUR:MINUTE:SECOND\n" },
+	Refusal{ { std::string(64, '7'), "0:0:0" }, 1,
+		 BADDATE + "'" + std::string(64, '7') + "': month out of range\n" },
+	Refusal{ { std::string(65, '7'), "0:0:0" }, 1,
+		 BADDATE + "'" + std::string(64, '7') + "...': month out of range\n" }));
+
+TEST(Output, FailedWriteIsAnError)
+{
+	expect_write_errors(DATETOSECS, "datetosecs",
+			    { { "1/1/1970", "0:0:0" }, { "--help" }, { "--version" } });
+}
+
+TEST(Options, HelpStartsWithTheUsageLine)
+{
+	expect_help(DATETOSECS, USAGE, "1/1/1970");
+}
+
+TEST(Options, VersionIsTheProjectVersion)
+{
+	expect_version(DATETOSECS, "datetosecs");
+}
