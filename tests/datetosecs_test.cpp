@@ -160,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 	Refusal{ { std::string(64, '7'), "0:0:0" }, 1,
 		 BADDATE + "'" + std::string(64, '7') + "': month out of range\n" },
 	Refusal{ { std::string(65, '7'), "0:0:0" }, 1,
-		 BADDATE + "'" + std::string(64, '7') + "...': month out of range\n" }));
+		 BADDATE + "'" + std::string(64, '7') + "...': month out of range\n" },
+	// The longest a quoted argument can grow.
+	Refusal{ { std::string(65, '\x01'), "0:0:0" }, 1, [] {
+			 std::string q;
+			 for (int i = 0; i < 64; i++)
+				 q += "\\x01";
+			 return BADDATE + "'" + q + "...': expected MONTH/DAY/YEAR\n";
+		 }() }));
 
 TEST(Output, FailedWriteIsAnError)
 {

@@ -96,7 +96,14 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 	Refusal{ { "\x1b]0;owned\x07" }, 1, BAD + "'\\x1b]0;owned\\x07'" + DIGITS },
 	Refusal{ { std::string(65, '9') }, 1,
-		 BAD + "'" + std::string(64, '9') + "...'" + RANGE }));
+		 BAD + "'" + std::string(64, '9') + "...'" + RANGE },
+	// The longest a quoted argument can grow.
+	Refusal{ { std::string(65, '\xff') }, 1, [] {
+			 std::string q;
+			 for (int i = 0; i < 64; i++)
+				 q += "\\xff";
+			 return BAD + "'" + q + "...'" + DIGITS;
+		 }() }));
 
 TEST(Output, FailedWriteIsAnError)
 {
