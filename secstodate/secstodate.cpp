@@ -14,6 +14,8 @@
 #define VERSION "unknown"
 #endif
 
+static_assert(sizeof(time_t) == sizeof(int64_t), "counts are checked as 64-bit");
+
 /* Arguments longer than this are cut short in messages. */
 enum { QUOTEMAX = 64, QUOTESIZE = QUOTEMAX * 4 + sizeof "..." };
 
