@@ -70,7 +70,7 @@ static const char *quote(char *buf, const char *s)
 	char *p = buf;
 	size_t i;
 
-	for (i = 0; s[i] != '\0' && i < QUOTEMAX; i++) {
+	for (i = 0; i < QUOTEMAX && s[i] != '\0'; i++) {
 		unsigned char c = (unsigned char)s[i];
 
 		if (c == '\\' || c == '\'') {
@@ -104,13 +104,12 @@ static void scan(const char *arg, const char *what, const char *form,
 {
 	char q[QUOTESIZE];
 	const char *s = arg;
-	char *end;
-	long long n;
 
 	for (int i = 0; i < 3; i++) {
 		if (i > 0 && *s++ != sep)
 			die("invalid %s '%s': expected %s", what, quote(q, arg), form);
-		n = strtoll(s, &end, 10);
+		char *end;
+		long long n = strtoll(s, &end, 10);
 		if (end == s)
 			die("invalid %s '%s': expected %s", what, quote(q, arg), form);
 		if (n < INT_MIN || n > INT_MAX)
@@ -137,7 +136,7 @@ int main(int argc, char *argv[])
 	static const char *const datenames[3] = { "month", "day", "year" };
 	static const char *const timenames[3] = { "hour", "minute", "second" };
 	struct tm tm = {};
-	int year;
+	int year = 0;
 	time_t t;
 	char q1[QUOTESIZE], q2[QUOTESIZE];
 

@@ -65,7 +65,7 @@ static const char *quote(char *buf, const char *s)
 	char *p = buf;
 	size_t i;
 
-	for (i = 0; s[i] != '\0' && i < QUOTEMAX; i++) {
+	for (i = 0; i < QUOTEMAX && s[i] != '\0'; i++) {
 		unsigned char c = (unsigned char)s[i];
 
 		if (c == '\\' || c == '\'') {
