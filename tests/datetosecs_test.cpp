@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Utc, Counts, testing::Values(
 	Count{ UTC, { "1/1/1970", " 1:2:3" }, 3723 },
 	Count{ UTC, { " +1/\t+1/\n1970", "-1:+0: -0" }, -3600 },
 	Count{ UTC, { "1/1/1970", "0:0:1", "third" }, 1 },
+	// -- ends the options, so that a date may begin with a dash.
+	Count{ UTC, { "--", "-1/1/1970", "0:0:0" }, -5270400 },
+	Count{ UTC, { "--", "1/1/1970", "0:0:1", "-" }, 1 },
 	Count{ UTC, { "1/1/1970", "0:0:2147483647" }, 2147483647 },
 	Count{ UTC, { "1/1/1970", "0:0:-2147483648" }, -2147483648LL },
 	Count{ UTC, { "12/31/2147483647", "23:59:59" }, 67767976233532799 },
@@ -108,14 +111,18 @@ TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 }
 
 static const std::string USAGE =
-	"usage: datetosecs MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n";
+	"usage: datetosecs [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+	"       datetosecs -\n"
+	"       datetosecs --help | --version\n";
 static const std::string BADDATE = "datetosecs: invalid date ";
 static const std::string BADTIME = "datetosecs: invalid time ";
 
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
 	Refusal{ {}, 2, USAGE },
 	Refusal{ { "1/1/1970" }, 2, USAGE },
-	Refusal{ { "--bogus" }, 2, USAGE }));
+	Refusal{ { "--bogus" }, 2, USAGE },
+	Refusal{ { "--", "1/1/1970" }, 2, USAGE },
+	Refusal{ { "--versions" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	Refusal{ { "1/2", "0:0:0" }, 1,
@@ -131,7 +138,20 @@ INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	Refusal{ { "1/1/1970", "12:00" }, 1,
 		 BADTIME + "'12:00': expected HOUR:MINUTE:SECOND\n" },
 	Refusal{ { "1/1/1970", "--help" }, 1,
-		 BADTIME + "'--help': expected HOUR:MINUTE:SECOND\n" }));
+		 BADTIME + "'--help': expected HOUR:MINUTE:SECOND\n" },
+	Refusal{ { "--", "--help", "0:0:0" }, 1,
+		 BADDATE + "'--help': expected MONTH/DAY/YEAR\n" },
+	// An empty field is no 0, and each separator is the one it must be.
+	Refusal{ { "1//1970", "0:0:0" }, 1,
+		 BADDATE + "'1//1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/1/", "0:0:0" }, 1,
+		 BADDATE + "'1/1/': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/1/1970", "0:0:" }, 1,
+		 BADTIME + "'0:0:': expected HOUR:MINUTE:SECOND\n" },
+	Refusal{ { "1:1:1970", "0:0:0" }, 1,
+		 BADDATE + "'1:1:1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1/1/1970", "0;0;0" }, 1,
+		 BADTIME + "'0;0;0': expected HOUR:MINUTE:SECOND\n" }));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 	Refusal{ { "99999999999/1/1970", "0:0:0" }, 1,
@@ -142,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 		 BADTIME + "'0:-2147483649:0': minute out of range\n" },
 	Refusal{ { "1/1/1970", "0:0:99999999999999999999999" }, 1,
 		 BADTIME + "'0:0:99999999999999999999999': second out of range\n" },
+	// One past 32 bits in each field.
+	Refusal{ { "1/2147483648/1970", "0:0:0" }, 1,
+		 BADDATE + "'1/2147483648/1970': day out of range\n" },
+	Refusal{ { "1/1/1970", "2147483648:0:0" }, 1,
+		 BADTIME + "'2147483648:0:0': hour out of range\n" },
+	Refusal{ { "1/1/1970", "0:2147483648:0" }, 1,
+		 BADTIME + "'0:2147483648:0': minute out of range\n" },
+	Refusal{ { "1/1/1970", "0:0:-2147483649" }, 1,
+		 BADTIME + "'0:0:-2147483649': second out of range\n" },
 	// Either would overflow when adjusted for its field.
 	Refusal{ { "1/1/-2147481749", "0:0:0" }, 1,
 		 BADDATE + "'1/1/-2147481749': year out of range\n" },
@@ -161,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 		 BADDATE + "'" + std::string(64, '7') + "': month out of range\n" },
 	Refusal{ { std::string(65, '7'), "0:0:0" }, 1,
 		 BADDATE + "'" + std::string(64, '7') + "...': month out of range\n" },
+	// The edges of what is escaped, and a cut before a byte above 0x7f.
+	Refusal{ { "1/1/1970", "\x1f~\x7f" }, 1,
+		 BADTIME + "'\\x1f~\\x7f': expected HOUR:MINUTE:SECOND\n" },
+	Refusal{ { std::string(64, 'x') + "\x80", "0:0:0" }, 1,
+		 BADDATE + "'" + std::string(64, 'x') + "...': expected MONTH/DAY/YEAR\n" },
 	// The longest a quoted argument can grow.
 	Refusal{ { std::string(65, '\x01'), "0:0:0" }, 1, [] {
 			 std::string q;

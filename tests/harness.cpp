@@ -4,13 +4,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+
+#include "emulator.h"
 
 std::string shown(const std::string &arg)
 {
@@ -34,25 +39,69 @@ static void check(int rc, const char *what)
 		throw std::runtime_error(what);
 }
 
-// Reads both pipes together, so a child that fills one cannot stall.
-static void drain(int outfd, int errfd, Result &r)
+// The emulator that runs the programs of another processor, if any.
+static std::vector<std::string> emulator()
 {
-	struct pollfd fds[2] = { { outfd, POLLIN, 0 }, { errfd, POLLIN, 0 } };
-	std::string *sinks[2] = { &r.out, &r.err };
+	std::vector<std::string> words;
+	for (const char *const *w = emulator_words; *w != nullptr; w++)
+		words.push_back(*w);
+	return words;
+}
+
+// A terminal whose other end is gone: writing to it fails.
+static int hungupterminal()
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY);
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+		throw std::runtime_error("pseudo-terminal");
+	int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+	close(master);
+	if (slave < 0)
+		throw std::runtime_error("pseudo-terminal");
+	return slave;
+}
+
+// Feeds the child's input and reads both its outputs together, so that a
+// child that fills one pipe cannot stall.
+static void exchange(int infd, int outfd, int errfd, const Spawn &how,
+		     Result &r)
+{
+	struct pollfd fds[3] = { { infd, POLLOUT, 0 }, { outfd, POLLIN, 0 },
+				 { errfd, POLLIN, 0 } };
+	std::string *sinks[3] = { nullptr, &r.out, &r.err };
+	size_t sent = 0, repeated = how.input.size() * how.input_repeat;
+	size_t total = repeated + how.input_after.size();
 	int open = 0;
 
 	for (auto &p : fds)
 		open += p.fd >= 0;
 	while (open > 0) {
-		if (poll(fds, 2, -1) < 0) {
+		if (poll(fds, 3, -1) < 0) {
 			if (errno == EINTR)
 				continue;
 			throw std::runtime_error("poll");
 		}
-		for (int i = 0; i < 2; i++) {
+		for (int i = 0; i < 3; i++) {
 			if (fds[i].fd < 0 || fds[i].revents == 0)
 				continue;
-			char buf[4096];
+			if (i == 0) {
+				const std::string &part = sent < repeated
+					? how.input : how.input_after;
+				size_t at = sent < repeated ? sent % how.input.size()
+							    : sent - repeated;
+				ssize_t n = write(infd, part.data() + at,
+						  part.size() - at);
+				if (n > 0)
+					sent += static_cast<size_t>(n);
+				if ((n < 0 && errno != EINTR && errno != EAGAIN) ||
+				    sent == total) {
+					close(infd);
+					fds[0].fd = -1;
+					open--;
+				}
+				continue;
+			}
+			char buf[65536];
 			ssize_t n = read(fds[i].fd, buf, sizeof buf);
 			if (n > 0) {
 				sinks[i]->append(buf, static_cast<size_t>(n));
@@ -65,18 +114,27 @@ static void drain(int outfd, int errfd, Result &r)
 	}
 }
 
-Result run(const char *prog, const Args &args, const std::string &tz,
-	   Stdout mode)
+Result run(const char *prog, const Spawn &how)
 {
-	int out[2] = { -1, -1 }, err[2];
+	int in[2] = { -1, -1 }, out[2] = { -1, -1 }, err[2], term = -1;
 	check(pipe2(err, O_CLOEXEC), "pipe");
-	if (mode == Stdout::Pipe)
+	if (how.out == Stdout::Pipe)
 		check(pipe2(out, O_CLOEXEC), "pipe");
+	if (!how.input.empty() || !how.input_after.empty()) {
+		check(pipe2(in, O_CLOEXEC), "pipe");
+		// Partial writes, so that the harness never blocks on a full pipe.
+		fcntl(in[1], F_SETFL, O_NONBLOCK);
+	}
 
 	posix_spawn_file_actions_t fa;
 	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-	switch (mode) {
+	if (in[0] >= 0)
+		posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+	else
+		posix_spawn_file_actions_addopen(
+			&fa, 0, how.stdin_path ? how.stdin_path : "/dev/null",
+			O_RDONLY, 0);
+	switch (how.out) {
 	case Stdout::Pipe:
 		posix_spawn_file_actions_adddup2(&fa, out[1], 1);
 		break;
@@ -86,39 +144,73 @@ Result run(const char *prog, const Args &args, const std::string &tz,
 	case Stdout::Closed:
 		posix_spawn_file_actions_addclose(&fa, 1);
 		break;
+	case Stdout::HungUpTerminal:
+		term = hungupterminal();
+		posix_spawn_file_actions_adddup2(&fa, term, 1);
+		break;
 	}
 	posix_spawn_file_actions_adddup2(&fa, err[1], 2);
 
-	std::vector<char *> argv;
-	argv.push_back(const_cast<char *>(prog));
-	for (const auto &a : args)
-		argv.push_back(const_cast<char *>(a.c_str()));
-	argv.push_back(nullptr);
-	std::string tzvar = "TZ=" + tz;
-	char lcall[] = "LC_ALL=C";
-	char *envp[] = { const_cast<char *>(tzvar.c_str()), lcall, nullptr };
+	// The harness ignores SIGPIPE for its own writes; the child must not.
+	posix_spawnattr_t attr;
+	sigset_t pipe;
+	posix_spawnattr_init(&attr);
+	sigemptyset(&pipe);
+	sigaddset(&pipe, SIGPIPE);
+	posix_spawnattr_setsigdefault(&attr, &pipe);
+	posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
+	std::vector<std::string> words = emulator();
+	words.push_back(prog);
+	words.insert(words.end(), how.args.begin(), how.args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(const_cast<char *>(w.c_str()));
+	argv.push_back(nullptr);
+	std::vector<std::string> vars = { "LC_ALL=C" };
+	if (how.tz != nullptr)
+		vars.push_back(std::string("TZ=") + how.tz);
+	vars.insert(vars.end(), how.env.begin(), how.env.end());
+	std::vector<char *> envp;
+	for (auto &v : vars)
+		envp.push_back(const_cast<char *>(v.c_str()));
+	envp.push_back(nullptr);
+
+	signal(SIGPIPE, SIG_IGN);
 	pid_t pid;
-	int rc = posix_spawn(&pid, prog, &fa, nullptr, argv.data(), envp);
+	int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&fa);
-	close(err[1]);
-	if (out[1] >= 0)
-		close(out[1]);
+	posix_spawnattr_destroy(&attr);
+	for (int fd : { err[1], out[1], in[0], term })
+		if (fd >= 0)
+			close(fd);
 	if (rc != 0) {
-		close(err[0]);
-		if (out[0] >= 0)
-			close(out[0]);
-		throw std::runtime_error(std::string("cannot start ") + prog);
+		for (int fd : { err[0], out[0], in[1] })
+			if (fd >= 0)
+				close(fd);
+		throw std::runtime_error(std::string("cannot start ") + argv[0]);
 	}
 
 	Result r{};
-	drain(out[0], err[0], r);
+	exchange(in[1], out[0], err[0], how, r);
 	int ws;
-	while (waitpid(pid, &ws, 0) < 0)
+	struct rusage ru;
+	while (wait4(pid, &ws, 0, &ru) < 0)
 		if (errno != EINTR)
-			throw std::runtime_error("waitpid");
+			throw std::runtime_error("wait4");
 	r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+	r.maxrss_kib = ru.ru_maxrss;
 	return r;
+}
+
+Result run(const char *prog, const Args &args, const std::string &tz,
+	   Stdout mode)
+{
+	Spawn how;
+	how.args = args;
+	how.tz = tz.c_str();
+	how.out = mode;
+	return run(prog, how);
 }
 
 void PrintTo(const Refusal &c, std::ostream *os)
@@ -144,6 +236,7 @@ void expect_write_errors(const char *prog, const std::string &name,
 	} cases[] = {
 		{ Stdout::Full, "No space left on device" },
 		{ Stdout::Closed, "Bad file descriptor" },
+		{ Stdout::HungUpTerminal, "Input/output error" },
 	};
 	for (const auto &c : cases) {
 		for (const Args &args : runs) {
@@ -171,7 +264,103 @@ void expect_help(const char *prog, const std::string &usage,
 void expect_version(const char *prog, const std::string &name)
 {
 	Result r = run(prog, { "--version" }, "UTC0");
-	EXPECT_EQ(r.out, name + " " VERSION "\n");
+	EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+		  name + " " VERSION "\n");
+	EXPECT_NE(r.out.find("\nLicense ISC"), std::string::npos) << r.out;
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
+
+	// Only the option itself, not a word that begins with it.
+	r = run(prog, { "--versions" }, "UTC0");
+	EXPECT_EQ(r.out, "");
+	EXPECT_NE(r.status, 0);
+}
+
+std::string fixture_zones()
+{
+#ifdef FIXTURE_ZONES
+	return FIXTURE_ZONES;
+#else
+	return "";
+#endif
+}
+
+Coprocess::Coprocess(const char *prog, const Args &args, const char *tz)
+{
+	int in[2], out[2];
+	check(pipe2(in, O_CLOEXEC), "pipe");
+	check(pipe2(out, O_CLOEXEC), "pipe");
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+	posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+
+	std::vector<std::string> words = emulator();
+	words.push_back(prog);
+	words.insert(words.end(), args.begin(), args.end());
+	std::vector<char *> argv;
+	for (auto &w : words)
+		argv.push_back(const_cast<char *>(w.c_str()));
+	argv.push_back(nullptr);
+	std::string tzvar = std::string("TZ=") + tz;
+	char lcall[] = "LC_ALL=C";
+	char *envp[] = { const_cast<char *>(tzvar.c_str()), lcall, nullptr };
+	pid_t pid;
+	int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp);
+	posix_spawn_file_actions_destroy(&fa);
+	close(in[0]);
+	close(out[1]);
+	in_ = in[1];
+	out_ = out[0];
+	if (rc != 0)
+		throw std::runtime_error(std::string("cannot start ") + argv[0]);
+	pid_ = pid;
+}
+
+Coprocess::~Coprocess()
+{
+	if (pid_ >= 0) {
+		kill(pid_, SIGKILL);
+		finish();
+	}
+}
+
+void Coprocess::send(const std::string &text)
+{
+	signal(SIGPIPE, SIG_IGN);
+	check(write(in_, text.data(), text.size()) ==
+			      static_cast<ssize_t>(text.size()) ? 0 : -1,
+	      "write");
+}
+
+std::string Coprocess::receive(int timeout_ms)
+{
+	std::string got;
+	struct pollfd p = { out_, POLLIN, 0 };
+	while (poll(&p, 1, timeout_ms) > 0) {
+		char buf[4096];
+		ssize_t n = read(out_, buf, sizeof buf);
+		if (n <= 0)
+			break;
+		got.append(buf, static_cast<size_t>(n));
+		if (got.back() == '\n')
+			break;
+	}
+	return got;
+}
+
+int Coprocess::finish()
+{
+	int ws = 0;
+	if (in_ >= 0)
+		close(in_);
+	in_ = -1;
+	if (pid_ >= 0)
+		while (waitpid(pid_, &ws, 0) < 0 && errno == EINTR)
+			;
+	pid_ = -1;
+	if (out_ >= 0)
+		close(out_);
+	out_ = -1;
+	return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }

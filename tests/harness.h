@@ -8,16 +8,34 @@
 
 using Args = std::vector<std::string>;
 
-enum class Stdout { Pipe, Full, Closed };
+enum class Stdout { Pipe, Full, Closed, HungUpTerminal };
 
 struct Result {
 	int status;  // exit status, or 128 + signal number
 	std::string out;
 	std::string err;
+	long maxrss_kib;  // the child's peak resident memory
+};
+
+// How a child runs: its arguments, TZ (unset if null), further
+// environment, what it reads and where its output goes.
+struct Spawn {
+	Args args;
+	const char *tz = "UTC0";
+	std::vector<std::string> env;
+	std::string input;        // written to a pipe on its standard input
+	const char *stdin_path = nullptr;  // or this file, opened for reading
+	Stdout out = Stdout::Pipe;
+	// Repeats input this many times, so that a large input needs no
+	// copy, and sends input_after last.
+	size_t input_repeat = 1;
+	std::string input_after;
 };
 
 // Shows an argument in a test's name with no raw control bytes.
 std::string shown(const std::string &arg);
+
+Result run(const char *prog, const Spawn &how);
 
 // The child sees only TZ=tz and LC_ALL=C.
 Result run(const char *prog, const Args &args, const std::string &tz,
@@ -32,11 +50,32 @@ struct Refusal {
 void PrintTo(const Refusal &c, std::ostream *os);
 void expect_refusal(const char *prog, const Refusal &c);
 
-// Each run in runs, with stdout full or closed, must fail with a message.
+// Each run in runs, with stdout full, closed or a terminal that hung up,
+// must fail with a message.
 void expect_write_errors(const char *prog, const std::string &name,
 			 const std::vector<Args> &runs);
 
-// --help starts with the usage line; --version prints the project version.
+// --help starts with the usage line; --version prints the project version
+// and the licence; --versions is no option.
 void expect_help(const char *prog, const std::string &usage,
 		 const std::string &other);
 void expect_version(const char *prog, const std::string &name);
+
+// A folder of zone files made for a test, with zic.
+std::string fixture_zones();
+
+// A program that runs beside the test, reading lines it is sent and
+// answering each, as a script's coprocess would.
+class Coprocess {
+public:
+	Coprocess(const char *prog, const Args &args, const char *tz);
+	~Coprocess();
+	void send(const std::string &text);
+	// What it writes within the time allowed; empty if nothing came.
+	std::string receive(int timeout_ms);
+	// Ends its input and returns its exit status.
+	int finish();
+
+private:
+	int pid_ = -1, in_ = -1, out_ = -1;
+};

@@ -1,4 +1,7 @@
 #!/bin/sh
-# The manual page formats with no warning at all.
-out=$(groff -mdoc -ww -z "$1" 2>&1) || { printf '%s\n' "$out"; exit 1; }
+# The manual page formats with no warning at all, and its header names the
+# project and its version.
+page=$1 version=$2
+out=$(groff -mdoc -ww -z "$page" 2>&1) || { printf '%s\n' "$out"; exit 1; }
 [ -z "$out" ] || { printf '%s\n' "$out"; exit 1; }
+grep -qx ".Os epochconv $version" "$page" || { echo "$page: .Os is not 'epochconv $version'"; exit 1; }

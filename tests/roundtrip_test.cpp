@@ -27,15 +27,17 @@ TEST(RoundTrip, DateToSecondsAndBack)
 		{ 7, 4, 2026, 12, 0, 0 },    { 1, 19, 2038, 3, 14, 8 },
 		{ 6, 15, 2100, 18, 45, 30 }, { 12, 31, 9999, 23, 59, 59 },
 		{ 5, 5, 12345, 5, 5, 5 },    { 10, 31, 2147483647, 13, 7, 0 },
+		{ 7, 20, 1969, 20, 17, 40 }, { 1, 1, 1900, 0, 0, 0 },
+		{ 2, 29, 1600, 12, 0, 0 },   { 1, 1, 1, 0, 0, 0 },
+		{ 6, 15, -4712, 12, 0, 0 },  { 1, 2, -2147481748, 0, 0, 0 },
 	};
-	int tried = 0;
 	for (const char *tz : zones) {
 		for (const auto &m : moments) {
 			char date[32], time[32], want[80];
 			snprintf(date, sizeof date, "%d/%d/%d", m.mon, m.mday, m.year);
 			snprintf(time, sizeof time, "%d:%d:%d", m.hour, m.min, m.sec);
 			snprintf(want, sizeof want,
-				 "-fromtime=%02d/%02d/%04d -fromtime=%02d:%02d\n",
+				 "-fromtime=%02d/%02d/%d -fromtime=%02d:%02d\n",
 				 m.mon, m.mday, m.year, m.hour, m.min);
 			SCOPED_TRACE(std::string("TZ=") + tz + " " + date + " " + time);
 
@@ -45,14 +47,10 @@ TEST(RoundTrip, DateToSecondsAndBack)
 			ASSERT_EQ(d.out.compare(0, label.size(), label), 0) << d.out;
 			std::string secs = d.out.substr(label.size());
 			secs.pop_back();
-			if (secs[0] == '-')
-				continue;  // secstodate takes no count before the Epoch
-			tried++;
 
 			Result s = run(SECSTODATE, { secs }, tz);
 			EXPECT_EQ(s.status, 0) << s.err;
 			EXPECT_EQ(s.out, want);
 		}
 	}
-	EXPECT_GT(tried, 60);
 }

@@ -48,7 +48,33 @@ INSTANTIATE_TEST_SUITE_P(Utc, Moments, testing::Values(
 	Moment{ UTC, { "951868799" }, "-fromtime=02/29/2000 -fromtime=23:59" },
 	Moment{ UTC, { "1783180800" }, "-fromtime=07/04/2026 -fromtime=16:00" },
 	Moment{ UTC, { "67767976233532799" },
-		"-fromtime=12/31/2147483647 -fromtime=23:59" }));
+		"-fromtime=12/31/2147483647 -fromtime=23:59" },
+	Moment{ UTC, { std::string("0") + std::string(30, '/') },
+		"-fromtime=01/01/1970 -fromtime=00:00" },
+	Moment{ UTC, { "--", "60" }, "-fromtime=01/01/1970 -fromtime=00:01" }));
+
+// Either side of 2^31 and far past 2100, where a conversion in 32 bits
+// would wrap.
+INSTANTIATE_TEST_SUITE_P(Past2038, Moments, testing::Values(
+	Moment{ UTC, { "2147483647" }, "-fromtime=01/19/2038 -fromtime=03:14" },
+	Moment{ UTC, { "2147483648" }, "-fromtime=01/19/2038 -fromtime=03:14" },
+	Moment{ UTC, { "4102444800" }, "-fromtime=01/01/2100 -fromtime=00:00" },
+	Moment{ UTC, { "4294967296" }, "-fromtime=02/07/2106 -fromtime=06:28" },
+	Moment{ UTC, { "253402300799" }, "-fromtime=12/31/9999 -fromtime=23:59" },
+	Moment{ NEWYORK, { "4102444800" }, "-fromtime=12/31/2099 -fromtime=19:00" }));
+
+// Counts before the Epoch, cut to the minute towards the past.
+INSTANTIATE_TEST_SUITE_P(BeforeTheEpoch, Moments, testing::Values(
+	Moment{ UTC, { "-1" }, "-fromtime=12/31/1969 -fromtime=23:59" },
+	Moment{ UTC, { "-60" }, "-fromtime=12/31/1969 -fromtime=23:59" },
+	Moment{ UTC, { "-61" }, "-fromtime=12/31/1969 -fromtime=23:58" },
+	Moment{ UTC, { "-0" }, "-fromtime=01/01/1970 -fromtime=00:00" },
+	Moment{ UTC, { "-2147483649" }, "-fromtime=12/13/1901 -fromtime=20:45" },
+	Moment{ UTC, { "-62135596800" }, "-fromtime=01/01/1 -fromtime=00:00" },
+	Moment{ UTC, { "-62198755200" }, "-fromtime=01/01/-1 -fromtime=00:00" },
+	Moment{ UTC, { "-67768040609740800" },
+		"-fromtime=01/01/-2147481748 -fromtime=00:00" },
+	Moment{ "<+01>-1", { "-3600" }, "-fromtime=01/01/1970 -fromtime=00:00" }));
 
 INSTANTIATE_TEST_SUITE_P(LocalZones, Moments, testing::Values(
 	Moment{ "<+01>-1", { "0" }, "-fromtime=01/01/1970 -fromtime=01:00" },
@@ -70,18 +96,27 @@ static const std::string BAD = "secstodate: invalid count of seconds ";
 static const std::string DIGITS = ": expected decimal digits\n";
 static const std::string RANGE = ": out of range\n";
 
+static const std::string USAGE = "usage: secstodate [--] SECONDS\n"
+				 "       secstodate -\n"
+				 "       secstodate --help | --version\n";
+
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
-	Refusal{ {}, 2, "usage: secstodate SECONDS\n" }));
+	Refusal{ {}, 2, USAGE },
+	Refusal{ { "--" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	Refusal{ { "" }, 1, BAD + "''" + DIGITS },
 	Refusal{ { " 1" }, 1, BAD + "' 1'" + DIGITS },
 	Refusal{ { "+1" }, 1, BAD + "'+1'" + DIGITS },
 	Refusal{ { "abc" }, 1, BAD + "'abc'" + DIGITS },
-	Refusal{ { "--bogus" }, 1,
-		 BAD + "'--bogus': counts before the Epoch are not accepted\n" },
-	Refusal{ { "-1" }, 1,
-		 BAD + "'-1': counts before the Epoch are not accepted\n" }));
+	Refusal{ { "--bogus" }, 1, BAD + "'--bogus'" + DIGITS },
+	Refusal{ { "-h" }, 1, BAD + "'-h'" + DIGITS },
+	Refusal{ { "-x" }, 1, BAD + "'-x'" + DIGITS },
+	Refusal{ { "- 1" }, 1, BAD + "'- 1'" + DIGITS },
+	Refusal{ { "/1" }, 1, BAD + "'/1'" + DIGITS },
+	Refusal{ { ":1" }, 1, BAD + "':1'" + DIGITS },
+	Refusal{ { "--", "--help" }, 1, BAD + "'--help'" + DIGITS },
+	Refusal{ { "--versions" }, 1, BAD + "'--versions'" + DIGITS }));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 	// Past time_t, where the conversion would wrap to 0.
@@ -91,10 +126,18 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 	Refusal{ { "9223372036854775807" }, 1, BAD + "'9223372036854775807'" + RANGE },
 	// The year fits the conversion, but printing it would overflow.
 	Refusal{ { "67767976233532800" }, 1, BAD + "'67767976233532800'" + RANGE },
-	Refusal{ { "67768036191676799" }, 1, BAD + "'67768036191676799'" + RANGE }));
+	Refusal{ { "67768036191676799" }, 1, BAD + "'67768036191676799'" + RANGE },
+	// Before the earliest year that fits.
+	Refusal{ { "-67768040609740801" }, 1, BAD + "'-67768040609740801'" + RANGE },
+	Refusal{ { "-9223372036854775808" }, 1, BAD + "'-9223372036854775808'" + RANGE },
+	Refusal{ { "-9223372036854775809" }, 1, BAD + "'-9223372036854775809'" + RANGE }));
 
 INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 	Refusal{ { "\x1b]0;owned\x07" }, 1, BAD + "'\\x1b]0;owned\\x07'" + DIGITS },
+	// The edges of what is escaped, and a cut before a byte above 0x7f.
+	Refusal{ { "\x1f~\x7f\\'" }, 1, BAD + "'\\x1f~\\x7f\\\\\\''" + DIGITS },
+	Refusal{ { std::string(64, 'x') + "\xc3\xa9" }, 1,
+		 BAD + "'" + std::string(64, 'x') + "...'" + DIGITS },
 	Refusal{ { std::string(65, '9') }, 1,
 		 BAD + "'" + std::string(64, '9') + "...'" + RANGE },
 	// The longest a quoted argument can grow.
@@ -113,7 +156,7 @@ TEST(Output, FailedWriteIsAnError)
 
 TEST(Options, HelpStartsWithTheUsageLine)
 {
-	expect_help(SECSTODATE, "usage: secstodate SECONDS\n", "0");
+	expect_help(SECSTODATE, USAGE, "0");
 }
 
 TEST(Options, VersionIsTheProjectVersion)

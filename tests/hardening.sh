@@ -1,0 +1,19 @@
+#!/bin/sh
+# Each program is built as a distribution hardens its own: position
+# independent, stack protector, fortified, full RELRO with immediate binding.
+flags=$1 config=$2
+shift 2
+case "$config $flags" in
+Debug*|*-fsanitize*)
+	echo "a $config build with '$flags' is not fortified: skipped"
+	exit 77 ;;
+esac
+if ! command -v hardening-check >/dev/null; then
+	echo "hardening-check (devscripts) not found: skipped"
+	exit 77
+fi
+status=0
+for prog; do
+	out=$(hardening-check "$prog") || { printf '%s\n' "$out"; status=1; }
+done
+exit $status

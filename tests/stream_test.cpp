@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+static Args words(const std::string &line)
+{
+	Args w;
+	std::string word;
+	for (char c : line + " ") {
+		if (c == ' ' || c == '\t') {
+			if (!word.empty())
+				w.push_back(word);
+			word.clear();
+		} else {
+			word += c;
+		}
+	}
+	return w;
+}
+
+// A stream of lines prints exactly what single runs of the same arguments
+// print, and says the same of a refused line with its number.
+static void expect_single_runs(const char *prog, const std::string &name,
+			       const char *tz,
+			       const std::vector<std::string> &lines)
+{
+	Spawn how;
+	how.args = { "-" };
+	how.tz = tz;
+	std::string out, err;
+	int status = 0;
+	for (size_t i = 0; i < lines.size(); i++) {
+		how.input += lines[i] + "\n";
+		Result one = run(prog, words(lines[i]), tz);
+		out += one.out;
+		if (!one.err.empty())
+			err += name + ": line " + std::to_string(i + 1) + ": " +
+			       one.err.substr(name.size() + 2);
+		if (one.status != 0)
+			status = 1;
+	}
+	Result r = run(prog, how);
+	EXPECT_EQ(r.out, out);
+	EXPECT_EQ(r.err, err);
+	EXPECT_EQ(r.status, status);
+}
+
+// In each zone: a repeated and a skipped hour, each after lines whose
+// counts lie on either side of the change, in the order that moves
+// mktime's memory of the last offset both ways; and refusals among them.
+TEST(DatetosecsStream, EveryLineAsASingleRun)
+{
+	struct Zone {
+		const char *tz;
+		const char *winter, *summer, *repeated, *skipped;
+	} zones[] = {
+		{ "EST5EDT,M3.2.0,M11.1.0", "1/15/2026 12:00:00",
+		  "7/15/2026 12:00:00", "11/1/2026 1:30:00", "3/8/2026 2:30:00" },
+		{ "America/New_York", "1/15/2050 12:00:00", "7/15/2050 12:00:00",
+		  "11/6/2050 1:30:00", "3/13/2050 2:30:00" },
+		{ "America/New_York", "1/15/1990 12:00:00", "7/15/1990 12:00:00",
+		  "10/28/1990 1:30:00", "4/1/1990 2:30:00" },
+		// East of UTC: the clocks change at 1:00 UTC.
+		{ "CET-1CEST,M3.5.0,M10.5.0/3", "1/15/2026 12:00:00",
+		  "7/15/2026 12:00:00", "10/25/2026 2:30:00", "3/29/2026 2:30:00" },
+		{ "Europe/Berlin", "1/15/2045 12:00:00", "7/15/2045 12:00:00",
+		  "10/29/2045 2:30:00", "3/26/2045 2:30:00" },
+		// Half an hour, in the southern hemisphere.
+		{ "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", "7/15/2026 12:00:00",
+		  "1/15/2026 12:00:00", "4/5/2026 1:45:00", "10/4/2026 2:15:00" },
+		{ "Australia/Lord_Howe", "7/15/2060 12:00:00", "1/15/2060 12:00:00",
+		  "4/4/2060 1:45:00", "10/3/2060 2:15:00" },
+	};
+	for (const auto &z : zones) {
+		SCOPED_TRACE(z.tz);
+		expect_single_runs(DATETOSECS, "datetosecs", z.tz, {
+			z.winter, z.repeated, z.summer, z.repeated,
+			z.winter, z.skipped, z.summer, z.skipped,
+			z.repeated, z.repeated, z.skipped, z.skipped,
+			"1/2 0:0:0", z.repeated, "1/1/1970 0:0:99999999999",
+			"2147483647/1/2147483647 0:0:0", z.skipped,
+			"1/1/1970 0:0:0 extra", "\t 12/31/1969  23:59:59 ",
+		});
+	}
+}
+
+TEST(SecstodateStream, EveryLineAsASingleRun)
+{
+	for (const char *tz : { "UTC0", "America/New_York",
+				"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0" }) {
+		SCOPED_TRACE(tz);
+		expect_single_runs(SECSTODATE, "secstodate", tz, {
+			"0", "2140668000", "4102444800", "1793512799",
+			"1793512800", "-1", "-0", "abc", "0abc", "+1",
+			"9223372036854775808", "67767976233532800",
+			"67767976233532799", "-67768040609740800", "60 extra",
+			"2531955600", "2531952000",
+		});
+	}
+}
+
+static const char LONGLINE[] = ": line too long (over 4096 bytes)\n";
+
+// What no single run can be given: an empty line, a missing field, a NUL
+// byte, a line longer than the limit; CRLF ends a line like LF.
+TEST(DatetosecsStream, LinesNoArgumentsCouldHold)
+{
+	Spawn how;
+	how.args = { "-" };
+	how.input = std::string("1/1/1970 0:0:1\r\n") + "\n" + "1/1/1970\n" +
+		    std::string("1/1/1970\0 0:0:0\n", 16) + std::string(4097, '1') +
+		    "\n" + std::string(4082, ' ') + "1/1/1970 0:0:2\n" +
+		    "1/1/1970 0:0:3";
+	Result r = run(DATETOSECS, how);
+	EXPECT_EQ(r.out, "seconds since the Epoch: 1\n"
+			 "seconds since the Epoch: 2\n"
+			 "seconds since the Epoch: 3\n");
+	EXPECT_EQ(r.err,
+		  "datetosecs: line 2: expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+		  "datetosecs: line 3: expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+		  "datetosecs: line 4: invalid line '1/1/1970\\x00 0:0:0': "
+		  "holds a NUL byte\n"
+		  "datetosecs: line 5" + std::string(LONGLINE));
+	EXPECT_EQ(r.status, 1);
+}
+
+TEST(SecstodateStream, LinesNoArgumentsCouldHold)
+{
+	Spawn how;
+	how.args = { "--", "-" };
+	how.input = std::string("60\r\n\n \t\r\n") + std::string("6\0" "0\n", 4) +
+		    std::string(5000, '9') + "\n120";
+	Result r = run(SECSTODATE, how);
+	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:01\n"
+			 "-fromtime=01/01/1970 -fromtime=00:02\n");
+	EXPECT_EQ(r.err, "secstodate: line 2: expected SECONDS\n"
+			 "secstodate: line 3: expected SECONDS\n"
+			 "secstodate: line 4: invalid line '6\\x000': holds a NUL byte\n"
+			 "secstodate: line 5" + std::string(LONGLINE));
+	EXPECT_EQ(r.status, 1);
+}
+
+TEST(Stream, AllConvertedIsStatusZero)
+{
+	Spawn how;
+	how.args = { "-" };
+	how.input = "1/1/1970 0:0:0\n";
+	EXPECT_EQ(run(DATETOSECS, how).status, 0);
+	how.input = "0\n";
+	EXPECT_EQ(run(SECSTODATE, how).status, 0);
+	how.input = "";
+	EXPECT_EQ(run(SECSTODATE, how).status, 0);
+}
+
+// A line far too long is skipped as it comes, not held: memory stays as
+// it is for a short stream, and the next line converts.
+TEST(Stream, HugeLineIsSkippedInBoundedMemory)
+{
+	struct {
+		const char *prog, *name, *line, *want;
+	} progs[] = {
+		{ DATETOSECS, "datetosecs", "1/1/1970 0:0:0\n",
+		  "seconds since the Epoch: 0\n" },
+		{ SECSTODATE, "secstodate", "0\n",
+		  "-fromtime=01/01/1970 -fromtime=00:00\n" },
+	};
+	for (const auto &p : progs) {
+		SCOPED_TRACE(p.name);
+		Spawn how;
+		how.args = { "-" };
+		how.input = p.line;
+		Result small = run(p.prog, how);
+		how.input = std::string(1 << 20, '7');
+		how.input_repeat = 256;
+		how.input_after = std::string("\n") + p.line;
+		Result r = run(p.prog, how);
+		EXPECT_EQ(r.out, p.want);
+		EXPECT_EQ(r.err, p.name + std::string(": line 1") + LONGLINE);
+		EXPECT_EQ(r.status, 1);
+		EXPECT_LT(r.maxrss_kib, small.maxrss_kib + 4096);
+	}
+}
+
+// A script writes a line and reads its answer before the next.
+TEST(Stream, AnswersEachLineOfACoprocess)
+{
+	Coprocess d(DATETOSECS, { "-" }, "UTC0");
+	d.send("1/1/1970 0:0:1\n");
+	EXPECT_EQ(d.receive(10000), "seconds since the Epoch: 1\n");
+	d.send("1/1/1970 0:0:2\n");
+	EXPECT_EQ(d.receive(10000), "seconds since the Epoch: 2\n");
+	EXPECT_EQ(d.finish(), 0);
+
+	Coprocess s(SECSTODATE, { "-" }, "UTC0");
+	s.send("60\n");
+	EXPECT_EQ(s.receive(10000), "-fromtime=01/01/1970 -fromtime=00:01\n");
+	s.send("12");
+	s.send("0\n");
+	EXPECT_EQ(s.receive(10000), "-fromtime=01/01/1970 -fromtime=00:02\n");
+	EXPECT_EQ(s.finish(), 0);
+}
+
+TEST(Stream, FailedReadOrWriteEndsIt)
+{
+	struct {
+		const char *prog, *name, *line;
+	} progs[] = {
+		{ DATETOSECS, "datetosecs", "1/1/1970 0:0:0\n" },
+		{ SECSTODATE, "secstodate", "0\n" },
+	};
+	for (const auto &p : progs) {
+		const char *prog = p.prog;
+		std::string name = p.name;
+		Spawn how;
+		how.args = { "-" };
+		how.stdin_path = "/";
+		Result r = run(prog, how);
+		EXPECT_EQ(r.err, name + ": read error: Is a directory\n");
+		EXPECT_EQ(r.status, 1);
+
+		how.stdin_path = nullptr;
+		how.input = p.line;
+		how.input_repeat = 3;
+		how.out = Stdout::Full;
+		r = run(prog, how);
+		EXPECT_EQ(r.err, name + ": write error: No space left on device\n");
+		EXPECT_EQ(r.status, 1);
+	}
+}
