@@ -10,7 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/auxv.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #ifndef VERSION
@@ -63,36 +63,68 @@ static const char versiontext[] =
 	"License ISC: free to use, copy, modify and distribute, without warranty.\n";
 
 /*
- * Messages go to descriptor 2 in one write: stdio's stderr would cost every
- * run a copy relocation at start-up, and one write keeps a line whole.
+ * Strings without stdio.  Each libc function the program names costs every
+ * run a symbol lookup at start-up, as binding is immediate; so messages are
+ * joined here, not formatted by printf, and no mem* or str* call is made.
  */
-__attribute__((format(printf, 1, 2)))
-static void warn(const char *fmt, ...)
+static size_t length(const char *s)
 {
-	char msg[1024];
-	va_list ap;
+	size_t n = 0;
 
-	va_start(ap, fmt);
-	vsnprintf(msg, sizeof msg, fmt, ap);
+	while (s[n] != '\0')
+		n++;
+	return n;
+}
+
+static bool same(const char *a, const char *b)
+{
+	while (*a != '\0' && *a == *b)
+		a++, b++;
+	return *a == *b;
+}
+
+/* The strings up to a null pointer, joined in buf and cut to its size. */
+static char *join(char *buf, size_t size, ...)
+{
+	va_list ap;
+	char *p = buf, *end = buf + size - 1;
+
+	va_start(ap, size);
+	for (const char *s; (s = va_arg(ap, const char *)) != NULL;)
+		while (*s != '\0' && p < end)
+			*p++ = *s++;
 	va_end(ap);
-	dprintf(STDERR_FILENO, "secstodate: %s\n", msg);
+	*p = '\0';
+	return buf;
+}
+
+static bool writeall(int fd, const char *s, size_t n);
+
+/* One line on standard error, in one write so that it stays whole. */
+static void message(const char *text)
+{
+	char line[1024];
+
+	join(line, sizeof line, "secstodate: ", text, "\n", (char *)NULL);
+	writeall(STDERR_FILENO, line, length(line));
 }
 
 [[noreturn]] static void die(const char *why)
 {
-	warn("%s", why);
+	message(why);
 	exit(1);
 }
 
 [[noreturn]] static void usage(void)
 {
-	dprintf(STDERR_FILENO, "%s", usagetext);
+	writeall(STDERR_FILENO, usagetext, sizeof usagetext - 1);
 	exit(2);
 }
 
 /* Escape what a terminal could take for a control sequence, and cut it short. */
 static const char *quote(char *buf, const char *s, size_t n)
 {
+	static const char hex[] = "0123456789abcdef";
 	char *p = buf;
 	size_t i;
 
@@ -103,25 +135,62 @@ static const char *quote(char *buf, const char *s, size_t n)
 			*p++ = '\\';
 			*p++ = (char)c;
 		} else if (c < ' ' || c > '~') {
-			snprintf(p, 5, "\\x%02x", c);
-			p += 4;
+			*p++ = '\\';
+			*p++ = 'x';
+			*p++ = hex[c >> 4];
+			*p++ = hex[c & 15];
 		} else {
 			*p++ = (char)c;
 		}
 	}
 	if (i < n) {
-		memcpy(p, "...", 3);
-		p += 3;
+		*p++ = '.';
+		*p++ = '.';
+		*p++ = '.';
 	}
 	*p = '\0';
 	return buf;
+}
+
+/*
+ * System calls by number, for the same reason: one symbol for all of them.
+ * ppoll is the call every target has; the timeout is zero in either width
+ * of time_t.
+ */
+static ssize_t sysread(int fd, void *buf, size_t n)
+{
+	return syscall(SYS_read, fd, buf, n);
+}
+
+static ssize_t syswrite(int fd, const void *buf, size_t n)
+{
+	return syscall(SYS_write, fd, buf, n);
+}
+
+static int sysopen(const char *path)
+{
+	return (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
+}
+
+static void sysclose(int fd)
+{
+	syscall(SYS_close, fd);
+}
+
+/* Whether input is at hand, so that reading would not wait. */
+static bool waiting(int fd)
+{
+	struct pollfd p = { fd, POLLIN, 0 };
+	long zero[2] = { 0, 0 };
+
+	return syscall(SYS_ppoll, &p, 1, zero, NULL, 0) != 0;
 }
 
 /* The whole of a write, or false with errno set. */
 static bool writeall(int fd, const char *s, size_t n)
 {
 	while (n > 0) {
-		ssize_t w = write(fd, s, n);
+		ssize_t w = syswrite(fd, s, n);
 
 		if (w < 0) {
 			if (errno == EINTR)
@@ -139,10 +208,9 @@ static void put(int fd, const char *s, size_t n)
 {
 	char why[128];
 
-	if (!writeall(fd, s, n)) {
-		snprintf(why, sizeof why, "write error: %s", strerror(errno));
-		die(why);
-	}
+	if (!writeall(fd, s, n))
+		die(join(why, sizeof why, "write error: ", strerror(errno),
+			 (char *)NULL));
 }
 
 static bool isdigit_(char c)
@@ -252,16 +320,14 @@ static const long long FAR = 1LL << 45;
 static bool zonepath(const char *name, char *path, size_t size)
 {
 	const char *dir = getenv("TZDIR");
-	int n;
 
 	if (name[0] == '/')
-		n = snprintf(path, size, "%s", name);
+		join(path, size, name, (char *)NULL);
 	else
-		n = snprintf(path, size, "%s/%s",
-			     dir != NULL && *dir != '\0' ? dir
-							 : "/usr/share/zoneinfo",
-			     name);
-	return n >= 0 && (size_t)n < size;
+		join(path, size,
+		     dir != NULL && *dir != '\0' ? dir : "/usr/share/zoneinfo",
+		     "/", name, (char *)NULL);
+	return length(path) < size - 1;
 }
 
 /* The first n bytes of the named zone file, as glibc would open it. */
@@ -271,12 +337,12 @@ static ssize_t readzone(const char *name, unsigned char *buf, size_t n)
 
 	if (!zonepath(name, path, sizeof path))
 		return -1;
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
+	int fd = sysopen(path);
 	if (fd < 0)
 		return -1;
 	size_t got = 0;
 	while (got < n) {
-		ssize_t r = read(fd, buf + got, n - got);
+		ssize_t r = sysread(fd, buf + got, n - got);
 		if (r < 0 && errno == EINTR)
 			continue;
 		if (r <= 0) {
@@ -286,8 +352,14 @@ static ssize_t readzone(const char *name, unsigned char *buf, size_t n)
 		}
 		got += (size_t)r;
 	}
-	close(fd);
+	sysclose(fd);
 	return (ssize_t)got;
+}
+
+/* The magic number of a zone file. */
+static bool istzif(const unsigned char *p)
+{
+	return p[0] == 'T' && p[1] == 'Z' && p[2] == 'i' && p[3] == 'f';
 }
 
 static bool isalpha_(char c)
@@ -409,10 +481,11 @@ static void checkzone(const struct tm *tm)
 	const char *name = tz + (*tz == ':');
 	if (*name == '\0' || posixrule(name) != 0 ||
 	    (readzone(name, magic, sizeof magic) == sizeof magic &&
-	     memcmp(magic, "TZif", 4) == 0))
+	     istzif(magic)))
 		return;
-	warn("warning: unknown time zone '%s'; using UTC",
-	     quote(q, tz, strlen(tz)));
+	char why[WHYSIZE];
+	message(join(why, sizeof why, "warning: unknown time zone '",
+		     quote(q, tz, length(tz)), "'; using UTC", (char *)NULL));
 }
 
 static long long be(const unsigned char *p, int n)
@@ -454,7 +527,7 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 	size_t at = 0, width = 4;
 
 	for (;;) {
-		if (size - at < 44 || memcmp(f + at, "TZif", 4) != 0)
+		if (size - at < 44 || !istzif(f + at))
 			return;
 		const unsigned char *h = f + at + 20;
 		size_t isut = (size_t)be(h, 4), isstd = (size_t)be(h + 4, 4);
@@ -494,9 +567,11 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 			const unsigned char *foot = f + at + data;
 			size_t len = left - 2;
 			if (foot[0] == '\n' && len > 0) {
-				if (len >= sizeof spec || memchr(foot + 1, '\0', len))
+				if (len >= sizeof spec)
 					return;
-				memcpy(spec, foot + 1, len);
+				for (size_t i = 0; i < len; i++)
+					if ((spec[i] = (char)foot[1 + i]) == '\0')
+						return;
 				spec[len] = '\0';
 				rule = spec;
 			}
@@ -551,28 +626,49 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 	}
 }
 
+/* A zone name glibc refuses to a set-user-ID program. */
+static bool unsafe(const char *name)
+{
+	static const char *const safe[] = { "/etc/localtime",
+					     "/usr/share/zoneinfo/" };
+
+	for (const char *p = name; *p != '\0'; p++)
+		if (p[0] == '.' && p[1] == '.' && p[2] == '/')
+			return true;
+	if (name[0] != '/')
+		return false;
+	for (const char *prefix : safe) {
+		size_t i = 0;
+		while (prefix[i] != '\0' && prefix[i] == name[i])
+			i++;
+		if (prefix[i] == '\0')
+			return false;
+	}
+	return true;
+}
+
 /* Learn the zone the way glibc found it, once, before a stream. */
 static void zoneinit(struct zone *z, struct tm *epoch)
 {
 	static unsigned char f[ZONEMAX];
 	time_t zero = 0;
 
-	memset(z, 0, sizeof *z);
 	z->kind = DIRECT;
 	/* This loads the zone; its answer also tells of an unknown one. */
 	localtime_r(&zero, epoch);
-	/* A set-user-ID run makes glibc refuse some zone files. */
-	if (getauxval(AT_SECURE))
-		return;
 	const char *tz = getenv("TZ");
 	const char *name = tz == NULL ? "/etc/localtime"
 			   : *tz == '\0' ? "Universal" : tz + (*tz == ':');
-	if (*name == '\0')
+	/*
+	 * A set-user-ID run makes glibc refuse these names, and only there is
+	 * it worth telling that run apart.
+	 */
+	if (*name == '\0' || unsafe(name))
 		return;
 	ssize_t n = readzone(name, f, sizeof f);
 	if (n == (ssize_t)sizeof f)
 		return;
-	if (n >= 4 && memcmp(f, "TZif", 4) == 0) {
+	if (n >= 4 && istzif(f)) {
 		zonefile(z, f, (size_t)n);
 		return;
 	}
@@ -647,7 +743,8 @@ static void learn(struct zone *z, struct year *e, int y)
 	}
 	if (n == 1)
 		return;
-	memcpy(e->s, s, sizeof s);
+	for (int k = 0; k < n; k++)
+		e->s[k] = s[k];
 	e->n = n;
 }
 
@@ -706,6 +803,13 @@ static bool probe(struct zone *z, long long t, struct tm *tm)
 	return localtime_r(&x, tm) != NULL;
 }
 
+static char *append(char *p, const char *s)
+{
+	while (*s != '\0')
+		*p++ = *s++;
+	return p;
+}
+
 static char *twodigits(char *p, int n)
 {
 	*p++ = (char)('0' + n / 10);
@@ -716,19 +820,17 @@ static char *twodigits(char *p, int n)
 /* Decimal digits of n, with a sign if it is negative, at p. */
 static char *decimal(char *p, long long n)
 {
-	char digits[24];
-	char *d = digits + sizeof digits;
 	unsigned long long u = n < 0 ? 0 - (unsigned long long)n
 				     : (unsigned long long)n;
+	int digits = 1;
 
-	do
-		*--d = (char)('0' + u % 10);
-	while ((u /= 10) != 0);
+	for (unsigned long long v = u; v >= 10; v /= 10)
+		digits++;
 	if (n < 0)
 		*p++ = '-';
-	size_t len = (size_t)(digits + sizeof digits - d);
-	memcpy(p, d, len);
-	return p + len;
+	for (int i = digits - 1; i >= 0; i--, u /= 10)
+		p[i] = (char)('0' + u % 10);
+	return p + digits;
 }
 
 /*
@@ -750,8 +852,9 @@ static size_t convert(const char *arg, struct zone *z, char *line, char *why,
 
 	s += minus;
 	if (!isdigit_(*s)) {
-		snprintf(why, WHYSIZE, "invalid count of seconds '%s': "
-			 "expected decimal digits", quote(q, arg, strlen(arg)));
+		join(why, WHYSIZE, "invalid count of seconds '",
+		     quote(q, arg, length(arg)), "': expected decimal digits",
+		     (char *)NULL);
 		return 0;
 	}
 	for (; isdigit_(*s); s++) {
@@ -774,23 +877,21 @@ static size_t convert(const char *arg, struct zone *z, char *line, char *why,
 			goto range;
 	}
 	{
-		char *p = line;
-		memcpy(p, "-fromtime=", 10);
-		p = twodigits(p + 10, tm->tm_mon + 1);
+		char *p = append(line, "-fromtime=");
+		p = twodigits(p, tm->tm_mon + 1);
 		*p++ = '/';
 		p = twodigits(p, tm->tm_mday);
 		*p++ = '/';
 		p = decimal(p, tm->tm_year + 1900LL);
-		memcpy(p, " -fromtime=", 11);
-		p = twodigits(p + 11, tm->tm_hour);
+		p = twodigits(append(p, " -fromtime="), tm->tm_hour);
 		*p++ = ':';
 		p = twodigits(p, tm->tm_min);
 		*p++ = '\n';
 		return (size_t)(p - line);
 	}
 range:
-	snprintf(why, WHYSIZE, "invalid count of seconds '%s': out of range",
-		 quote(q, arg, strlen(arg)));
+	join(why, WHYSIZE, "invalid count of seconds '", quote(q, arg, length(arg)),
+	     "': out of range", (char *)NULL);
 	return 0;
 }
 
@@ -823,17 +924,15 @@ static void fill(struct input *in, struct output *out)
 	char why[128];
 
 	if (in->start > 0) {
-		memmove(in->buf, in->buf + in->start, in->end - in->start);
+		for (size_t i = in->start; i < in->end; i++)
+			in->buf[i - in->start] = in->buf[i];
 		in->end -= in->start;
 		in->start = 0;
 	}
-	if (out->len > 0) {
-		struct pollfd p = { in->fd, POLLIN, 0 };
-		if (poll(&p, 1, 0) == 0)
-			flush(out);
-	}
+	if (out->len > 0 && !waiting(in->fd))
+		flush(out);
 	for (;;) {
-		ssize_t n = read(in->fd, in->buf + in->end, BUFSIZE - in->end);
+		ssize_t n = sysread(in->fd, in->buf + in->end, BUFSIZE - in->end);
 		if (n > 0) {
 			in->end += (size_t)n;
 			return;
@@ -843,11 +942,20 @@ static void fill(struct input *in, struct output *out)
 			return;
 		}
 		if (errno != EINTR) {
-			snprintf(why, sizeof why, "read error: %s", strerror(errno));
+			join(why, sizeof why, "read error: ", strerror(errno),
+			     (char *)NULL);
 			flush(out);
 			die(why);
 		}
 	}
+}
+
+static char *find(char *p, char c, size_t n)
+{
+	for (char *end = p + n; p < end; p++)
+		if (*p == c)
+			return p;
+	return NULL;
 }
 
 /*
@@ -861,8 +969,7 @@ static int readline(struct input *in, struct output *out, char **line,
 	for (;;) {
 		char *p = in->buf + in->start;
 		size_t avail = in->end - in->start;
-		char *nl = (char *)memchr(p, '\n', avail < LINEMAX + 1 ? avail
-								: LINEMAX + 1);
+		char *nl = find(p, '\n', avail < LINEMAX + 1 ? avail : LINEMAX + 1);
 		if (nl != NULL) {
 			*nl = '\0';
 			*line = p;
@@ -873,7 +980,7 @@ static int readline(struct input *in, struct output *out, char **line,
 		if (avail > LINEMAX) {
 			for (;;) {
 				p = in->buf + in->start;
-				nl = (char *)memchr(p, '\n', in->end - in->start);
+				nl = find(p, '\n', in->end - in->start);
 				if (nl != NULL) {
 					in->start = (size_t)(nl + 1 - in->buf);
 					return -1;
@@ -933,6 +1040,7 @@ static int stream(int infd, int outfd, struct zone *z)
 	char *line, *f[1], why[WHYSIZE], q[QUOTESIZE];
 	size_t len;
 	unsigned long long lineno = 0;
+	static_assert(LINEMAX == 4096, "the message names the limit");
 	int status = 0, r;
 	struct tm tm;
 
@@ -945,20 +1053,22 @@ static int stream(int infd, int outfd, struct zone *z)
 		lineno++;
 		size_t n = 0;
 		if (r < 0)
-			snprintf(why, sizeof why, "line too long (over %d bytes)",
-				 LINEMAX);
-		else if (memchr(line, '\0', len) != NULL)
-			snprintf(why, sizeof why,
-				 "invalid line '%s': holds a NUL byte",
-				 quote(q, line, len));
+			join(why, sizeof why, "line too long (over 4096 bytes)",
+			     (char *)NULL);
+		else if (find(line, '\0', len) != NULL)
+			join(why, sizeof why, "invalid line '", quote(q, line, len),
+			     "': holds a NUL byte", (char *)NULL);
 		else if (fields(line, f, 1) < 1)
-			snprintf(why, sizeof why, "expected SECONDS");
+			join(why, sizeof why, "expected SECONDS", (char *)NULL);
 		else
 			n = convert(f[0], z, out.buf + out.len, why, &tm);
 		if (n == 0) {
 			/* Keep the order of lines and messages on a shared terminal. */
 			flush(&out);
-			warn("line %llu: %s", lineno, why);
+			char number[24], text[WHYSIZE + 32];
+			*decimal(number, (long long)lineno) = '\0';
+			message(join(text, sizeof text, "line ", number, ": ", why,
+				     (char *)NULL));
 			status = 1;
 			continue;
 		}
@@ -978,19 +1088,19 @@ int main(int argc, char *argv[])
 
 	/* The first test spares the usual run two calls. */
 	if (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-') {
-		if (strcmp(argv[1], "--help") == 0) {
+		if (same(argv[1], "--help")) {
 			put(STDOUT_FILENO, usagetext, sizeof usagetext - 1);
 			put(STDOUT_FILENO, helptext, sizeof helptext - 1);
 			return 0;
 		}
-		if (strcmp(argv[1], "--version") == 0) {
+		if (same(argv[1], "--version")) {
 			put(STDOUT_FILENO, versiontext, sizeof versiontext - 1);
 			return 0;
 		}
 		if (argv[1][2] == '\0')
 			i++;
 	}
-	if (argc - i == 1 && strcmp(argv[i], "-") == 0) {
+	if (argc - i == 1 && same(argv[i], "-")) {
 		static struct zone z;
 		zoneinit(&z, &tm);
 		checkzone(&tm);

@@ -178,7 +178,7 @@ Result run(const char *prog, const Spawn &how)
 
 	signal(SIGPIPE, SIG_IGN);
 	pid_t pid;
-	int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
+	int rc = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&fa);
 	posix_spawnattr_destroy(&attr);
 	for (int fd : { err[1], out[1], in[0], term })
@@ -306,7 +306,7 @@ Coprocess::Coprocess(const char *prog, const Args &args, const char *tz)
 	char lcall[] = "LC_ALL=C";
 	char *envp[] = { const_cast<char *>(tzvar.c_str()), lcall, nullptr };
 	pid_t pid;
-	int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp);
+	int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp);
 	posix_spawn_file_actions_destroy(&fa);
 	close(in[0]);
 	close(out[1]);
