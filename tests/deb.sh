@@ -25,6 +25,10 @@ else
 	dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no libc6 dependency"; status=1; }
 fi
 
+if [ "$static" = ON ]; then
+	echo "static programs: lintian is for the distribution's dynamic build"
+	exit $status
+fi
 if ! command -v lintian >/dev/null; then
 	echo "lintian not found: the package is not linted"
 	[ $status -ne 0 ] || exit 77

@@ -1,13 +1,17 @@
 #!/bin/sh
 # Each program is built as a distribution hardens its own: position
 # independent, stack protector, fortified, full RELRO with immediate binding.
-flags=$1 config=$2
-shift 2
+flags=$1 config=$2 static=$3
+shift 3
 case "$config $flags" in
 Debug*|*-fsanitize*)
 	echo "a $config build with '$flags' is not fortified: skipped"
 	exit 77 ;;
 esac
+if [ "$static" = ON ]; then
+	echo "hardening-check reads dynamic programs only: skipped"
+	exit 77
+fi
 if ! command -v hardening-check >/dev/null; then
 	echo "hardening-check (devscripts) not found: skipped"
 	exit 77
