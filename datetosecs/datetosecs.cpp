@@ -629,7 +629,7 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 				return;
 
 		const char *rule = NULL;
-		char spec[256];
+		char footer[256];
 		if (width == 8) {
 			size_t left = size - at - data;
 			if (left < 2)
@@ -637,13 +637,13 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 			const unsigned char *foot = f + at + data;
 			size_t len = left - 2;
 			if (foot[0] == '\n' && len > 0) {
-				if (len >= sizeof spec)
+				if (len >= sizeof footer)
 					return;
 				for (size_t i = 0; i < len; i++)
-					if ((spec[i] = (char)foot[1 + i]) == '\0')
+					if ((footer[i] = (char)foot[1 + i]) == '\0')
 						return;
-				spec[len] = '\0';
-				rule = spec;
+				footer[len] = '\0';
+				rule = footer;
 			}
 		}
 
