@@ -240,6 +240,7 @@ static long long yeardays(long long y)
 	long long leaps = floordiv(y - 1, 4) - floordiv(y - 1, 100) +
 			  floordiv(y - 1, 400);
 
+	/* Less the leap days before 1970. */
 	return 365 * (y - 1970) + leaps - (492 - 19 + 4);
 }
 
@@ -275,14 +276,15 @@ static void civil(long long t, long off, struct tm *tm)
 }
 
 /*
- * What the stream knows of the zone's UTC offsets.  glibc's localtime is
- * costly where it computes from a POSIX rule (past a zone file's last
- * transition it parses the rule again on every call), so the stream keeps
- * glibc's own answers for the stretches of time in which glibc's way of
- * computing proves that the offset cannot change: in a rule's part of the
- * time line glibc decides daylight saving time from two instants per UTC
- * year, so a year holds at most two changes, and having seen them all one
- * knows the whole year.  Anything else is asked of glibc itself.
+ * What the stream knows of the zone's UTC offsets.  glibc's localtime costs
+ * some hundreds of instructions a call, and far more past a zone file's
+ * last transition, where it parses the file's POSIX rule again every time;
+ * so the stream keeps glibc's own answers for the stretches of time in
+ * which glibc's way of computing proves that the offset cannot change:
+ * between two transitions of the zone file that glibc read, and in a UTC
+ * year of a POSIX rule, whose daylight saving time glibc decides from two
+ * instants of that year, once both are found.  Anything else is asked of
+ * glibc itself.
  */
 struct span {
 	long long start;	/* first second */
