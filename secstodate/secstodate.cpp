@@ -845,6 +845,7 @@ static char *decimal(char *p, long long n)
 static size_t convert(const char *arg, struct zone *z, char *line, char *why,
 		      struct tm *tm)
 {
+	/* time_t runs from -max to max - 1. */
 	const unsigned long long max = (unsigned long long)1
 				       << (sizeof(time_t) * CHAR_BIT - 1);
 	char q[QUOTESIZE];
@@ -861,12 +862,13 @@ static size_t convert(const char *arg, struct zone *z, char *line, char *why,
 	}
 	for (; isdigit_(*s); s++) {
 		unsigned d = (unsigned)(*s - '0');
-		if (n > (max - minus - d) / 10)
+		if (n > (max - 1 + minus - d) / 10)
 			goto range;
 		n = n * 10 + d;
 	}
 	{
-		long long t = minus ? (long long)(0 - n) : (long long)n;
+		long long t = minus && n > 0 ? -(long long)(n - 1) - 1
+					     : (long long)n;
 		bool ok;
 		if (z == NULL) {
 			time_t x = (time_t)t;
