@@ -387,8 +387,8 @@ static bool tzname_(const char **sp)
 	return n >= 3;
 }
 
-/* A number of at most five digits, within max. */
-static bool tznumber(const char **sp, int max)
+/* A number of at most five digits, from min to max. */
+static bool tznumber(const char **sp, int min, int max)
 {
 	const char *s = *sp;
 	int n = 0;
@@ -401,7 +401,7 @@ static bool tznumber(const char **sp, int max)
 		n = n * 10 + (*s - '0');
 	}
 	*sp = s;
-	return n <= max;
+	return n >= min && n <= max;
 }
 
 /* [+-]hh[:mm[:ss]] */
@@ -409,11 +409,11 @@ static bool tzoffset(const char **sp)
 {
 	if (**sp == '+' || **sp == '-')
 		++*sp;
-	if (!tznumber(sp, 99999))
+	if (!tznumber(sp, 0, 99999))
 		return false;
 	for (int i = 0; i < 2 && **sp == ':'; i++) {
 		++*sp;
-		if (!tznumber(sp, 99999))
+		if (!tznumber(sp, 0, 99999))
 			return false;
 	}
 	return true;
@@ -426,15 +426,14 @@ static bool tzdate(const char **sp)
 		return false;
 	if (**sp == 'J') {
 		++*sp;
-		const char *s = *sp;
-		if (!tznumber(sp, 365) || (*sp - s == 1 && *s == '0'))
+		if (!tznumber(sp, 1, 365))
 			return false;
 	} else if (**sp == 'M') {
 		++*sp;
-		if (!tznumber(sp, 12) || **sp == '0' || *(*sp)++ != '.' ||
-		    !tznumber(sp, 5) || *(*sp)++ != '.' || !tznumber(sp, 6))
+		if (!tznumber(sp, 1, 12) || *(*sp)++ != '.' ||
+		    !tznumber(sp, 1, 5) || *(*sp)++ != '.' || !tznumber(sp, 0, 6))
 			return false;
-	} else if (!tznumber(sp, 365)) {
+	} else if (!tznumber(sp, 0, 365)) {
 		return false;
 	}
 	if (**sp == '/') {
@@ -476,9 +475,10 @@ static void checkzone(const struct tm *tm)
 {
 	char q[QUOTESIZE];
 	unsigned char magic[4];
+	if (tm->tm_gmtoff != 0 || tm->tm_isdst != 0)
+		return;
 	const char *tz = getenv("TZ");
-
-	if (tz == NULL || tm->tm_gmtoff != 0 || tm->tm_isdst != 0)
+	if (tz == NULL)
 		return;
 	const char *name = tz + (*tz == ':');
 	if (*name == '\0' || posixrule(name) != 0 ||
@@ -499,11 +499,6 @@ static long long be(const unsigned char *p, int n)
 	if (n == 4)
 		return (int32_t)(uint32_t)v;
 	return (long long)v;
-}
-
-static bool sameoffset(const struct tm *tm, long off, int isdst)
-{
-	return tm->tm_gmtoff == off && tm->tm_isdst == isdst;
 }
 
 /* glibc's answer at t, as a span starting there. */
@@ -600,11 +595,11 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 				return;
 		long long last = be(trans + (times - 1) * width, (int)width);
 		/* A check that glibc read this same file. */
-		struct tm tm;
-		time_t x = (time_t)(last - 1);
+		struct span check;
 		const unsigned char *before = type + idx[times - 1 - (times > 1)] * 6;
-		if (times > 1 && (localtime_r(&x, &tm) == NULL ||
-				  !sameoffset(&tm, (long)be(before, 4), before[4])))
+		if (times > 1 && (!glibcspan(last - 1, &check) ||
+				  check.off != (long)be(before, 4) ||
+				  check.isdst != before[4]))
 			return;
 		if (times <= NTRANS) {
 			for (size_t i = 0; i < times; i++) {
@@ -620,6 +615,7 @@ static void zonefile(struct zone *z, const unsigned char *f, size_t size)
 			if (glibcspan(last, &z->whole))
 				z->kind = CONSTANT;
 		} else if (kind == 3 && last < FAR) {
+			struct tm tm;
 			civil(last, 0, &tm);
 			z->ybase = tm.tm_year + 1900 + 1;
 			z->kind = YEARLY;

@@ -5,23 +5,7 @@
 #include "../../datetosecs/datetosecs.cpp"
 #undef main
 
-#include <cstdint>
-#include <sys/mman.h>
-
-static struct zone cached, direct;
-static int devnull;
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-	struct tm tm;
-
-	setenv("TZ", "America/New_York", 0);
-	zoneinit(&cached, &tm);
-	memset(&direct, 0, sizeof direct);
-	direct.kind = DIRECT;
-	devnull = open("/dev/null", O_WRONLY);
-	return 0;
-}
+#include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -30,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const char *rest = (const char *)data + 1;
 	size_t n = size - 1;
 	if (data[0] & 1) {
-		int fd = memfd_create("stream", 0);
-		if (fd < 0 || write(fd, rest, n) != (ssize_t)n)
-			abort();
-		lseek(fd, 0, SEEK_SET);
-		stream(fd, devnull, &cached);
-		close(fd);
+		asstream(rest, n);
 		return 0;
 	}
 	char args[2 * LINEMAX + 2];
