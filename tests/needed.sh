@@ -1,5 +1,8 @@
 #!/bin/sh
-# Each program loads libc and nothing else.
+# Each program loads libc and nothing else, and names only the libc
+# functions it calls on purpose: with immediate binding every one costs
+# each run a symbol lookup at start-up, so a new one (a loop that the
+# compiler made a call to memcpy, a string search become memchr) is a fault.
 flags=$1 static=$2
 shift 2
 if [ "$static" = ON ]; then
@@ -9,6 +12,7 @@ fi
 case $flags in
 *-fsanitize*) echo "a sanitizer's runtime is a library of its own: skipped"; exit 77 ;;
 esac
+allowed=" __cxa_finalize __errno_location __libc_start_main __stack_chk_fail getenv localtime_r mktime strerror syscall _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__ "
 status=0
 for prog; do
 	needed=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -16,5 +20,11 @@ for prog; do
 		echo "$prog needs:" $needed
 		status=1
 	fi
+	for name in $(readelf --dyn-syms -W "$prog" | awk '$7 == "UND" { sub(/@.*/, "", $8); print $8 }'); do
+		case $allowed in
+		*" $name "*) ;;
+		*) echo "$prog names $name"; status=1 ;;
+		esac
+	done
 done
 exit $status

@@ -1,34 +1,28 @@
-// Arbitrary bytes for datetosecs: as the two arguments of a single run,
-// whose answer must be the same with the stream's cache of the zone and
-// without it, or as a stream.
-#define main datetosecs_main
-#include "../../datetosecs/datetosecs.cpp"
-#undef main
-
+// Arbitrary bytes for datetosecs: as the two operands of a conversion,
+// whose answer over the stream's cache must be the one over glibc alone,
+// or as a stream.
 #include "fuzz.h"
+
+namespace epochconv {
+extern const Program datetosecs;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	if (size == 0 || size > 2 * LINEMAX)
+	using namespace epochconv;
+	std::optional<std::string_view> given = fuzz::operands_of(datetosecs, data, size);
+	if (!given)
 		return 0;
-	const char *rest = (const char *)data + 1;
-	size_t n = size - 1;
-	if (data[0] & 1) {
-		asstream(rest, n);
-		return 0;
-	}
-	char args[2 * LINEMAX + 2];
-	memcpy(args, rest, n);
-	args[n] = '\0';
-	const char *date = args, *time = args + strlen(args);
-	if (time < args + n)
-		time++;
-	char a[LINESIZE], b[LINESIZE], once[LINESIZE], why[WHYSIZE];
-	struct tm tm;
-	size_t la = convert(date, time, &cached, a, why, &tm);
-	size_t lb = convert(date, time, &direct, b, why, &tm);
-	if (la != lb || memcmp(a, b, la) != 0)
+	std::string_view bytes = *given;
+	std::size_t split = find_byte(bytes, '\0');
+	std::string_view operands[2] = { slice(bytes, 0, split), split < bytes.size() ? slice(bytes, split + 1) : "" };
+	Clock cached = Clock::stream(fuzz::cached), glibc = Clock::stream(fuzz::nothing);
+	Answer a = datetosecs.convert(operands, cached), b = datetosecs.convert(operands, glibc);
+	if (fuzz::said(a) != fuzz::said(b))
 		abort();
-	convert(date, time, NULL, once, why, &tm);
+	// mktime itself, as a single run asks it; its memory of the last call
+	// makes its answer no oracle here.
+	Clock single = Clock::single_run();
+	(void)datetosecs.convert(operands, single);
 	return 0;
 }

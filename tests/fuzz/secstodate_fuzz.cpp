@@ -1,31 +1,23 @@
-// Arbitrary bytes for secstodate: as the argument of a single run, whose
-// answer must be the same with the stream's cache of the zone and without
-// it, or as a stream.
-#define main secstodate_main
-#include "../../secstodate/secstodate.cpp"
-#undef main
-
+// Arbitrary bytes for secstodate: as the operand of a conversion, whose
+// answer must be the same over the stream's cache, over glibc alone and
+// in a single run, or as a stream.
 #include "fuzz.h"
+
+namespace epochconv {
+extern const Program secstodate;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	if (size == 0 || size > 2 * LINEMAX)
+	using namespace epochconv;
+	std::optional<std::string_view> given = fuzz::operands_of(secstodate, data, size);
+	if (!given)
 		return 0;
-	const char *rest = (const char *)data + 1;
-	size_t n = size - 1;
-	if (data[0] & 1) {
-		asstream(rest, n);
-		return 0;
-	}
-	char arg[2 * LINEMAX + 1];
-	memcpy(arg, rest, n);
-	arg[n] = '\0';
-	char a[LINESIZE], b[LINESIZE], once[LINESIZE], why[WHYSIZE];
-	struct tm tm;
-	size_t la = convert(arg, &cached, a, why, &tm);
-	size_t lb = convert(arg, &direct, b, why, &tm);
-	size_t lo = convert(arg, NULL, once, why, &tm);
-	if (la != lb || lb != lo || memcmp(a, b, la) != 0 || memcmp(b, once, lb) != 0)
+	std::string_view operands[1] = { *given };
+	Clock cached = Clock::stream(fuzz::cached), glibc = Clock::stream(fuzz::nothing), single = Clock::single_run();
+	Answer a = secstodate.convert(operands, cached), b = secstodate.convert(operands, glibc),
+	       c = secstodate.convert(operands, single);
+	if (fuzz::said(a) != fuzz::said(b) || fuzz::said(b) != fuzz::said(c))
 		abort();
 	return 0;
 }

@@ -1,0 +1,106 @@
+// Arithmetic of the proleptic Gregorian calendar on 64-bit counts: days
+// and seconds since 1970-01-01, and the civil date and time they name.
+#pragma once
+
+#include <cstdint>
+
+namespace epochconv {
+
+inline constexpr std::int64_t seconds_per_day = 86400;
+// The calendar repeats itself, weekdays included, every 400 years.
+inline constexpr std::int64_t days_per_400_years = 146097;
+
+// Division rounded towards minus infinity, for counts before the Epoch.
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
+{
+	std::int64_t q = a / b;
+	return q - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b)
+{
+	return a - floor_div(a, b) * b;
+}
+
+constexpr bool is_leap_year(std::int64_t year)
+{
+	return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// Days from 1970-01-01 to year-month-day, month 1 to 12.  Howard Hinnant's
+// days_from_civil, which he placed in the public domain: the year is
+// counted from March, so that the leap day comes last, in eras of 400
+// years.  Exact for any year within about 2^50.
+constexpr std::int64_t days_from_civil(std::int64_t year, int month, int day)
+{
+	std::int64_t y = year - (month <= 2);
+	std::int64_t era = floor_div(y, 400);
+	std::int64_t year_of_era = y - era * 400;
+	std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+	std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+	return era * days_per_400_years + day_of_era - 719468;
+}
+
+struct CivilDay {
+	std::int64_t year;
+	int month;  // 1 to 12
+	int day;    // 1 to 31
+	int yday;   // days since the first of January, 0 to 365
+};
+
+// The date `days` after 1970-01-01: Hinnant's civil_from_days, also in
+// the public domain, the inverse of days_from_civil.
+constexpr CivilDay civil_from_days(std::int64_t days)
+{
+	std::int64_t z = days + 719468;
+	std::int64_t era = floor_div(z, days_per_400_years);
+	auto day_of_era = static_cast<int>(z - era * days_per_400_years);
+	int year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+	int day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+	int shifted_month = (5 * day_of_year + 2) / 153;  // 0 is March
+	int day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+	bool january_or_february = shifted_month >= 10;
+	std::int64_t year = year_of_era + era * 400 + january_or_february;
+	int month = january_or_february ? shifted_month - 9 : shifted_month + 3;
+	// Days since March 1 are days since January 1 less those of January
+	// and February, which a leap year makes 60.
+	int yday = january_or_february ? day_of_year - 306 : day_of_year + 59 + is_leap_year(year);
+	return { year, month, day, yday };
+}
+
+// A date and a clock time, as localtime_r's fields give them; second is
+// 60 in a leap second.
+struct Civil {
+	std::int64_t year;
+	int month;  // 1 to 12
+	int day;
+	int hour;
+	int minute;
+	int second;
+};
+
+// The civil date and time of a count of seconds read as UTC.
+constexpr Civil civil_from_seconds(std::int64_t seconds)
+{
+	std::int64_t days = floor_div(seconds, seconds_per_day);
+	auto of_day = static_cast<int>(seconds - days * seconds_per_day);
+	CivilDay date = civil_from_days(days);
+	return { date.year, date.month, date.day, of_day / 3600, of_day / 60 % 60, of_day % 60 };
+}
+
+// The count of seconds of a date and a clock time read as UTC: the fields
+// may lie outside their ranges, and then carry as they count.
+constexpr std::int64_t seconds_from_civil(std::int64_t year, std::int64_t yday, std::int64_t hour,
+					  std::int64_t minute, std::int64_t second)
+{
+	std::int64_t days = days_from_civil(year, 1, 1) + yday;
+	return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// The first second of a UTC year.
+constexpr std::int64_t start_of_year(std::int64_t year)
+{
+	return days_from_civil(year, 1, 1) * seconds_per_day;
+}
+
+}  // namespace epochconv

@@ -1,0 +1,12 @@
+// The command line both programs share: --help, --version, -- and -, a
+// single run of the operands, or a stream of them.
+#pragma once
+
+#include "program.h"
+
+namespace epochconv {
+
+// main's work; returns the exit status.
+int run_command(const Program &program, int argc, char *const argv[]);
+
+}  // namespace epochconv

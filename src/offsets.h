@@ -1,0 +1,100 @@
+// What a stream knows of its zone's UTC offsets: glibc's own answers, kept
+// for the stretches of time over which glibc's way of computing proves
+// that they cannot change.
+//
+// glibc's localtime_r costs some hundreds of instructions a call, and far
+// more past a zone file's last transition, where it parses the file's
+// POSIX rule again every time.  Between two transitions of a zone file it
+// keeps to one type; and under a POSIX rule it decides daylight saving
+// time from two instants of each UTC year.  So an answer asked once holds
+// between two transitions, and a UTC year is known once its one or two
+// changes are found.  Anything else is asked of glibc again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+#include "posix_rule.h"
+#include "tzif.h"
+
+namespace epochconv {
+
+// A stretch of time with one offset: from start up to, not including, end.
+struct Span {
+	std::int64_t start;
+	std::int64_t end;
+	std::int32_t offset;  // seconds east of UTC
+	bool dst;
+};
+
+// glibc's answer at a moment, as localtime_r gives it; none where the
+// year would not fit an int.
+using Oracle = std::optional<std::tm> (*)(std::int64_t t);
+std::optional<std::tm> glibc_local_time(std::int64_t t);
+
+class Offsets {
+public:
+	// Outside this no span is used: every year within it fits an int.
+	static constexpr std::int64_t far = std::int64_t{ 1 } << 45;
+	static constexpr std::size_t max_transitions = 1024;
+	static constexpr int max_years = 512;
+
+	constexpr Offsets() = default;
+
+	// Forgets all it knew, and asks `oracle` from now on.
+	void reset(Oracle oracle = glibc_local_time);
+	// The zone file that glibc read: its transitions, then its footer.
+	void learn_file(const Tzif &file);
+	// A TZ rule that glibc read, which holds for all time.
+	void learn_rule(RuleShape shape);
+
+	// The span holding t, where glibc's answers prove one; else none, and
+	// glibc must be asked.
+	std::optional<Span> find(std::int64_t t);
+
+private:
+	enum class Tail { AskGlibc, Fixed, Yearly };
+	enum class Known : unsigned char { NotYet, Yes, Unprovable };
+
+	// Between two transitions: glibc's answer once asked.
+	struct Segment {
+		Known known;
+		std::int32_t offset;
+		bool dst;
+	};
+	// A UTC year under a POSIX rule: one offset from its start, and after
+	// each of its changes the next.
+	struct Year {
+		Known known;
+		int changes;
+		std::array<std::int64_t, 3> from;  // from[0] is the year's start
+		std::array<std::int32_t, 3> offset;
+		std::array<bool, 3> dst;
+	};
+
+	std::optional<Span> in_segment(std::int64_t t);
+	std::optional<Span> in_year(std::int64_t t);
+	void learn_fixed(std::int64_t from);
+	void learn_year(Year &year, std::int64_t number);
+	void learn_transitions(const Tzif &file);
+	void learn_footer(std::string_view footer, std::int64_t last);
+	std::optional<std::int64_t> change_between(std::int64_t before, std::int64_t after, std::int32_t offset,
+						   bool dst, std::int32_t old_offset, bool old_dst);
+
+	Oracle ask_ = glibc_local_time;
+	// Transitions, each the end of the segment before it: segment k ends
+	// at transition k, segment 0 starts at -far.
+	std::size_t transitions_ = 0;
+	std::array<std::int64_t, max_transitions> transition_{};
+	std::array<Segment, max_transitions> segment_{};
+	// From tail_start_ on, up to far.
+	std::int64_t tail_start_ = -far;
+	Tail tail_ = Tail::AskGlibc;
+	Span fixed_{};
+	std::int64_t first_year_ = 0;
+	std::array<Year, max_years> year_{};
+};
+
+}  // namespace epochconv

@@ -1,0 +1,246 @@
+#include "posix_rule.h"
+
+#include <optional>
+
+#include "text.h"
+
+namespace epochconv {
+namespace {
+
+using namespace std::string_view_literals;
+
+// The text not yet read.
+class Cursor {
+public:
+	explicit Cursor(std::string_view text) : rest_(text) {}
+	char peek(std::size_t at = 0) const { return at < rest_.size() ? rest_[at] : '\0'; }
+	bool at_end() const { return rest_.empty(); }
+	void skip(std::size_t n = 1) { rest_.remove_prefix(n < rest_.size() ? n : rest_.size()); }
+	bool skip_if(char c)
+	{
+		bool here = !at_end() && peek() == c;
+		if (here)
+			skip();
+		return here;
+	}
+	std::string_view rest() const { return rest_; }
+
+private:
+	std::string_view rest_;
+};
+
+bool is_bracketed_name_char(char c)
+{
+	return is_alpha(c) || is_digit(c) || c == '+' || c == '-';
+}
+
+// Three letters or more, or three or more letters, digits and signs
+// between < and >.
+std::optional<std::string_view> read_name(Cursor &at)
+{
+	std::size_t letters = 0;
+	while (is_alpha(at.peek(letters)))
+		letters++;
+	if (letters >= 3) {
+		std::string_view name = slice(at.rest(), 0, letters);
+		at.skip(letters);
+		return name;
+	}
+	if (at.peek() != '<')
+		return std::nullopt;
+	std::size_t inside = 0;
+	while (is_bracketed_name_char(at.peek(1 + inside)))
+		inside++;
+	if (at.peek(1 + inside) != '>' || inside < 3)
+		return std::nullopt;
+	std::string_view name = slice(at.rest(), 1, inside);
+	at.skip(inside + 2);
+	return name;
+}
+
+// One number as sscanf's %hu reads it: white space, a sign and digits,
+// negated and cut to 16 bits the way strtoul's value would be.
+std::optional<unsigned> read_short(Cursor &at)
+{
+	Cursor look = at;
+	while (!look.at_end() && is_space(look.peek()))
+		look.skip();
+	bool minus = look.peek() == '-';
+	if (minus || look.peek() == '+')
+		look.skip();
+	if (!is_digit(look.peek()))
+		return std::nullopt;
+	std::uint64_t value = 0;
+	bool overflow = false;
+	for (; is_digit(look.peek()); look.skip()) {
+		auto digit = static_cast<std::uint64_t>(look.peek() - '0');
+		overflow = overflow || value > (UINT64_MAX - digit) / 10;
+		value = value * 10 + digit;
+	}
+	if (overflow)
+		value = UINT64_MAX;
+	else if (minus)
+		value = 0 - value;
+	at = look;
+	return static_cast<unsigned>(value & 0xffff);
+}
+
+struct ClockTime {
+	unsigned hours, minutes, seconds;
+};
+
+// hh[:mm[:ss]], each field as %hu reads it; where a field is missing the
+// reading ends after the one before, and the defaults stand.
+std::optional<ClockTime> read_clock(Cursor &at, ClockTime defaults)
+{
+	ClockTime clock = defaults;
+	unsigned *fields[] = { &clock.hours, &clock.minutes, &clock.seconds };
+	std::optional<unsigned> first = read_short(at);
+	if (!first)
+		return std::nullopt;
+	*fields[0] = *first;
+	for (int i = 1; i < 3 && at.peek() == ':'; i++) {
+		Cursor after = at;
+		after.skip();
+		std::optional<unsigned> field = read_short(after);
+		if (!field)
+			break;
+		*fields[i] = *field;
+		at = after;
+	}
+	return clock;
+}
+
+// An offset west of UTC, returned as seconds east; hours above 24 and
+// minutes or seconds above 59 count as 24 and 59.
+std::optional<std::int32_t> read_offset(Cursor &at)
+{
+	bool east = at.peek() == '-';
+	if (east || at.peek() == '+')
+		at.skip();
+	std::optional<ClockTime> clock = read_clock(at, { 0, 0, 0 });
+	if (!clock)
+		return std::nullopt;
+	unsigned hours = clock->hours > 24 ? 24 : clock->hours;
+	unsigned minutes = clock->minutes > 59 ? 59 : clock->minutes;
+	unsigned seconds = clock->seconds > 59 ? 59 : clock->seconds;
+	auto west = static_cast<std::int32_t>(hours * 3600 + minutes * 60 + seconds);
+	return east ? west : -west;
+}
+
+std::optional<unsigned long> read_day_number(Cursor &at)
+{
+	unsigned long day = 0;
+	for (; is_digit(at.peek()); at.skip())
+		day = day > 1000 ? day : day * 10 + static_cast<unsigned long>(at.peek() - '0');
+	return day;
+}
+
+// Mm.w.d, with each number as %hu reads it.
+bool read_month_week_day(Cursor &at, ChangeDate &date)
+{
+	at.skip();  // the M
+	unsigned parts[3];
+	for (int i = 0; i < 3; i++) {
+		if (i > 0 && !at.skip_if('.'))
+			return false;
+		std::optional<unsigned> part = read_short(at);
+		if (!part)
+			return false;
+		parts[i] = *part;
+	}
+	date = { ChangeKind::MonthWeekDay, static_cast<int>(parts[2]), static_cast<int>(parts[0]),
+		 static_cast<int>(parts[1]), 0 };
+	return parts[0] >= 1 && parts[0] <= 12 && parts[1] >= 1 && parts[1] <= 5 && parts[2] <= 6;
+}
+
+// [,]date[/time], the start of daylight saving time if `first`, else its
+// end; with nothing left, the US dates.
+std::optional<ChangeDate> read_change(Cursor &at, bool first)
+{
+	at.skip_if(',');
+	ChangeDate date{};
+	if (at.peek() == 'J' || is_digit(at.peek())) {
+		bool julian = at.peek() == 'J';
+		if (julian)
+			at.skip();
+		if (!is_digit(at.peek()))
+			return std::nullopt;
+		unsigned long day = *read_day_number(at);
+		if (day > 365 || (julian && day == 0))
+			return std::nullopt;
+		date = { julian ? ChangeKind::JulianNoLeap : ChangeKind::ZeroBased, static_cast<int>(day), 0, 0, 0 };
+	} else if (at.peek() == 'M') {
+		if (!read_month_week_day(at, date))
+			return std::nullopt;
+	} else if (at.at_end()) {
+		date = first ? ChangeDate{ ChangeKind::MonthWeekDay, 0, 3, 2, 0 }
+			     : ChangeDate{ ChangeKind::MonthWeekDay, 0, 11, 1, 0 };
+	} else {
+		return std::nullopt;
+	}
+	date.time = 2 * 3600;
+	if (!at.at_end() && at.peek() != '/' && at.peek() != ',')
+		return std::nullopt;
+	if (at.skip_if('/')) {
+		if (at.at_end())
+			return std::nullopt;
+		bool negative = at.skip_if('-');
+		ClockTime clock = read_clock(at, { 2, 0, 0 }).value_or(ClockTime{ 2, 0, 0 });
+		auto seconds = static_cast<std::int32_t>(clock.hours * 3600 + clock.minutes * 60 + clock.seconds);
+		date.time = negative ? -seconds : seconds;
+	}
+	return date;
+}
+
+// After the standard time: a daylight saving time, and when it applies.
+void read_daylight(Cursor &at, PosixRule &rule)
+{
+	std::optional<std::string_view> name = read_name(at);
+	if (name) {
+		rule.daylight_name = *name;
+		rule.daylight_offset = read_offset(at).value_or(rule.standard_offset + 3600);
+		if (at.at_end() || same_text(at.rest(), ","sv)) {
+			rule.shape = RuleShape::DefaultDates;
+			rule.ignored = at.rest();
+			return;
+		}
+	}
+	std::optional<ChangeDate> start = read_change(at, true);
+	std::optional<ChangeDate> end = start ? read_change(at, false) : std::nullopt;
+	rule.ignored = at.rest();
+	if (!name || !end) {
+		rule.shape = RuleShape::Irregular;
+		return;
+	}
+	rule.shape = RuleShape::Yearly;
+	rule.start = *start;
+	rule.end = *end;
+}
+
+}  // namespace
+
+Result<PosixRule, NotARule> read_posix_rule(std::string_view text)
+{
+	Cursor at(text);
+	PosixRule rule{};
+	std::optional<std::string_view> name = read_name(at);
+	if (!name)
+		return Failure{ NotARule::NoName };
+	rule.standard_name = *name;
+	// The standard time's offset must begin with a sign or a digit.
+	if (at.peek() != '+' && at.peek() != '-' && !is_digit(at.peek()))
+		return Failure{ NotARule::NoOffset };
+	std::optional<std::int32_t> offset = read_offset(at);
+	if (!offset)
+		return Failure{ NotARule::NoOffset };
+	rule.standard_offset = *offset;
+	if (at.at_end()) {
+		rule.shape = RuleShape::Fixed;
+		return rule;
+	}
+	read_daylight(at, rule);
+	return rule;
+}
+
+}  // namespace epochconv

@@ -1,0 +1,58 @@
+// A POSIX TZ rule, such as EST5EDT,M3.2.0,M11.1.0, read exactly as glibc
+// reads one: a TZ value that names no zone file, and a zone file's footer.
+//
+// glibc is lenient: it applies as much of a rule as it can read and
+// ignores the rest, so the reading says what it applies, and how.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "result.h"
+
+namespace epochconv {
+
+enum class ChangeKind {
+	JulianNoLeap,  // Jn: day 1 to 365, February 29 never counted
+	ZeroBased,     // n: day 0 to 365
+	MonthWeekDay,  // Mm.w.d: weekday d of week w (5 the last) of month m
+};
+
+// When daylight saving time starts or ends in a year.
+struct ChangeDate {
+	ChangeKind kind;
+	int day;      // JulianNoLeap, ZeroBased; weekday for MonthWeekDay, 0 Sunday
+	int month;    // MonthWeekDay
+	int week;     // MonthWeekDay
+	std::int32_t time;  // seconds after local midnight, may be negative
+};
+
+// How glibc goes on from the standard time's name and offset.
+enum class RuleShape {
+	Fixed,         // nothing follows: the one offset holds for ever
+	Yearly,        // daylight saving time with both of its changes
+	DefaultDates,  // daylight saving time without its changes: glibc takes
+		       // them from the posixrules file, or else the US rules
+	Irregular,     // more follows than glibc makes a daylight saving time of
+};
+
+struct PosixRule {
+	std::string_view standard_name;
+	std::int32_t standard_offset;  // seconds east of UTC, as tm_gmtoff
+	RuleShape shape;
+	std::string_view daylight_name;    // Yearly and DefaultDates
+	std::int32_t daylight_offset;      // the same
+	ChangeDate start, end;             // Yearly
+	std::string_view ignored;          // what glibc does not read
+};
+
+// Where glibc stops reading a value that is no rule at all; it then
+// uses UTC.
+enum class NotARule {
+	NoName,    // no name of three letters, or of three or more in <>
+	NoOffset,  // no offset after the name
+};
+
+Result<PosixRule, NotARule> read_posix_rule(std::string_view text);
+
+}  // namespace epochconv

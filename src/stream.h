@@ -1,0 +1,67 @@
+// A stream: each line of the input holds the operands of a single run
+// and gets that run's line, or its message with the line's number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "program.h"
+#include "result.h"
+#include "system.h"
+
+namespace epochconv {
+
+// Lines longer than this are refused, and skipped without being held.
+inline constexpr std::size_t max_line = 4096;
+
+// What ended a stream early.
+struct StreamError {
+	enum class Side { Read, Write } side;
+	SystemError error;
+};
+
+// Output lines, gathered into large writes.
+class Output {
+public:
+	explicit Output(int fd) : fd_(fd) {}
+	Result<Done, StreamError> add(std::string_view line);
+	Result<Done, StreamError> flush();
+	bool empty() const { return size_ == 0; }
+
+private:
+	static constexpr std::size_t capacity = 1 << 16;
+	int fd_;
+	std::size_t size_ = 0;
+	char bytes_[capacity];
+};
+
+struct InputLine {
+	enum class Kind { Text, TooLong, End } kind;
+	std::string_view text;  // Text: the line without its newline
+};
+
+// Lines of the input.  Output waits while more input is at hand, and goes
+// out before a read that would wait, so that a coprocess gets each answer
+// before it sends the next line.
+class LineReader {
+public:
+	explicit LineReader(int fd) : fd_(fd) {}
+	Result<InputLine, StreamError> next(Output &out);
+
+private:
+	static constexpr std::size_t capacity = 1 << 16;
+	Result<Done, StreamError> fill(Output &out);
+	Result<InputLine, StreamError> skip_long_line(Output &out);
+
+	int fd_;
+	std::size_t start_ = 0, end_ = 0;  // the bytes read but not yet used
+	bool at_end_ = false;
+	char bytes_[capacity];
+};
+
+// Runs the stream from input to output; the exit status: 0 if every line
+// was converted, 1 if any was refused or the stream failed.
+int run_stream(const Program &program, Clock &clock, int input, int output);
+
+}  // namespace epochconv

@@ -1,0 +1,36 @@
+#include "text.h"
+
+namespace epochconv {
+
+Quoted quote(std::string_view arg)
+{
+	constexpr char hex[] = "0123456789abcdef";
+	Quoted q;
+	std::size_t shown = arg.size() < quote_max ? arg.size() : quote_max;
+	for (std::size_t i = 0; i < shown; i++) {
+		auto c = static_cast<unsigned char>(arg[i]);
+		if (c == '\\' || c == '\'')
+			q.append('\\').append(static_cast<char>(c));
+		else if (c < ' ' || c > '~')
+			q.append('\\').append('x').append(hex[c >> 4]).append(hex[c & 15]);
+		else
+			q.append(static_cast<char>(c));
+	}
+	if (shown < arg.size())
+		q.append("...");
+	return q;
+}
+
+Message Refusal::text() const
+{
+	Message message;
+	for (unsigned i = 0; i < count_; i++) {
+		if (quoted_ & 1u << i)
+			message.append(quote(parts_[i]));
+		else
+			message.append(parts_[i]);
+	}
+	return message;
+}
+
+}  // namespace epochconv

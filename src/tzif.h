@@ -1,0 +1,54 @@
+// A TZif zone file (RFC 8536), read from its bytes as glibc reads one:
+// the same files accepted, the same block of transitions used, the same
+// footer found.  No I/O: the view points into the caller's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "result.h"
+
+namespace epochconv {
+
+// Why glibc would not read a file.
+enum class TzifError {
+	NoMagic,     // not a TZif file at all
+	Truncated,   // it ends before its counts say
+	BadCounts,   // more standard or UT flags than types
+	BadIndex,    // a transition to a type that does not exist
+	BadType,     // a type's DST flag is not 0 or 1, or its name lies outside
+};
+
+class Tzif;
+Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file);
+
+struct TzifType {
+	std::int32_t offset;  // seconds east of UTC
+	bool dst;
+};
+
+class Tzif {
+public:
+	std::size_t transition_count() const { return type_of_.size(); }
+	std::int64_t transition(std::size_t i) const;
+	// The type that holds from transition i on.
+	TzifType type_after(std::size_t i) const { return type(type_of_[i]); }
+	std::size_t type_count() const { return types_.size() / 6; }
+	TzifType type(std::size_t i) const;
+	std::size_t leap_second_count() const { return leap_seconds_; }
+	// The POSIX rule for the time after the last transition, or empty.
+	std::string_view footer() const { return footer_; }
+
+private:
+	friend Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file);
+	std::span<const unsigned char> times_;    // width_ bytes each, big-endian
+	std::size_t width_ = 4;
+	std::span<const unsigned char> type_of_;  // a type index per transition
+	std::span<const unsigned char> types_;    // six bytes each
+	std::size_t leap_seconds_ = 0;
+	std::string_view footer_;
+};
+
+}  // namespace epochconv

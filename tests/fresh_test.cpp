@@ -1,0 +1,165 @@
+// The fresh search against mktime in a new process, a fork per case, at
+// the changes of zones east and west of UTC, with half-hour changes and
+// leap seconds, and at the edges of what converts; over the stream's cache
+// and over glibc alone.
+//
+// This process never calls mktime itself, so that each fork's first call
+// is a new process's.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "calendar.h"
+#include "fresh.h"
+#include "glibc.h"
+#include "offsets.h"
+#include "zone.h"
+
+using namespace epochconv;
+
+namespace {
+
+struct Fresh {
+	bool converts;
+	std::int64_t count;
+	bool operator==(const Fresh &) const = default;
+};
+
+Fresh in_a_new_process(const std::tm &wanted)
+{
+	int answer[2];
+	EXPECT_EQ(pipe(answer), 0);
+	pid_t child = fork();
+	if (child == 0) {
+		std::tm fields = wanted;
+		fields.tm_wday = -1;
+		std::time_t count = mktime(&fields);
+		Fresh fresh{ count != -1 || fields.tm_wday != -1, count };
+		_exit(write(answer[1], &fresh, sizeof fresh) == sizeof fresh ? 0 : 1);
+	}
+	Fresh fresh{};
+	EXPECT_EQ(read(answer[0], &fresh, sizeof fresh), static_cast<ssize_t>(sizeof fresh));
+	close(answer[0]);
+	close(answer[1]);
+	int status;
+	waitpid(child, &status, 0);
+	return fresh;
+}
+
+std::tm fields_of(std::int64_t wall)
+{
+	Civil c = civil_from_seconds(wall);
+	std::tm tm{};
+	tm.tm_year = static_cast<int>(c.year - 1900);
+	tm.tm_mon = c.month - 1;
+	tm.tm_mday = c.day;
+	tm.tm_hour = c.hour;
+	tm.tm_min = c.minute;
+	tm.tm_sec = c.second;
+	tm.tm_isdst = -1;
+	return tm;
+}
+
+std::tm fields(int year, int mon, int mday, int hour, int min, int sec)
+{
+	std::tm tm{};
+	tm.tm_year = year;
+	tm.tm_mon = mon;
+	tm.tm_mday = mday;
+	tm.tm_hour = hour;
+	tm.tm_min = min;
+	tm.tm_sec = sec;
+	tm.tm_isdst = -1;
+	return tm;
+}
+
+// Local clock times on either side of each change from 2000 to 2030: in
+// the hour skipped or repeated, at its edges, and a little way off.
+std::vector<std::tm> around_changes()
+{
+	std::vector<std::tm> cases;
+	for (std::int64_t change : glibc_changes(start_of_year(2000), start_of_year(2031))) {
+		for (long offset : { glibc_at(change - 1).offset, glibc_at(change).offset })
+			for (std::int64_t d : { -3601, -1, 0, 1, 1799, 3599, 3600, 5400 })
+				cases.push_back(fields_of(change + offset + d));
+	}
+	return cases;
+}
+
+// Fields out of range, and moments at the ends of what converts.
+const std::tm edges[] = {
+	fields(126, 6, 4, 12, 0, -1), fields(126, 6, 4, 12, 0, 60), fields(126, 6, 4, 12, 0, 61),
+	fields(126, 6, 4, 12, 0, INT_MAX), fields(126, 6, 4, 12, 0, INT_MIN), fields(126, 6, 4, 12, INT_MAX, 0),
+	fields(126, 6, 4, INT_MIN, 0, 0), fields(126, 12, 0, 24, 0, 0), fields(126, -1, -5, -1, -1, -1),
+	fields(126, INT_MAX, 1, 0, 0, 0), fields(126, INT_MIN + 1, 1, 0, 0, 0), fields(126, 2, INT_MAX, 0, 0, 0),
+	fields(INT_MAX - 1900, 11, 31, 23, 59, 59), fields(INT_MAX - 1900, 11, 31, 12, 0, 0),
+	fields(INT_MAX - 1900, 12, 1, 0, 0, 0), fields(INT_MAX, 0, 1, 0, 0, 0), fields(INT_MAX, INT_MAX, INT_MAX, 0, 0, 0),
+	fields(-2147481748 - 1900, 0, 1, 0, 0, 0), fields(-2147481748 - 1900, 0, 1, 12, 0, 0),
+	fields(INT_MIN, 0, 1, 0, 0, 0), fields(INT_MIN, INT_MIN + 1, INT_MIN, INT_MIN, INT_MIN, INT_MIN),
+	fields(69, 11, 31, 23, 59, 59), fields(-1830, 0, 1, 0, 0, 0),
+};
+
+void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
+{
+	SCOPED_TRACE(tz);
+	use_zone(tz);
+	static Offsets cache, nothing;
+	load_zone(cache);
+	nothing.reset();
+	Clock cached = Clock::stream(cache), glibc_only = Clock::stream(nothing);
+	std::vector<std::tm> cases = around_changes();
+	cases.insert(cases.end(), std::begin(edges), std::end(edges));
+	cases.insert(cases.end(), more.begin(), more.end());
+	for (const std::tm &wanted : cases) {
+		Fresh want = in_a_new_process(wanted);
+		for (Clock *clock : { &cached, &glibc_only }) {
+			std::optional<Moment> got = fresh_mktime(wanted, *clock);
+			Fresh fresh{ got.has_value(), got ? got->count : -1 };
+			ASSERT_EQ(fresh, want) << wanted.tm_mon + 1 << "/" << wanted.tm_mday << "/"
+					      << wanted.tm_year + 1900LL << " " << wanted.tm_hour << ":"
+					      << wanted.tm_min << ":" << wanted.tm_sec
+					      << (clock == &cached ? " cached" : " glibc");
+		}
+	}
+}
+
+}  // namespace
+
+TEST(FreshSearch, WestOfUtc)
+{
+	expect_fresh_answers("America/New_York");
+	expect_fresh_answers("America/St_Johns");
+	expect_fresh_answers("EST5EDT,M3.2.0,M11.1.0");
+}
+
+TEST(FreshSearch, EastOfUtc)
+{
+	expect_fresh_answers("Europe/Berlin");
+	expect_fresh_answers("Pacific/Chatham");
+	expect_fresh_answers("Asia/Kolkata");
+}
+
+TEST(FreshSearch, HalfHourChanges)
+{
+	expect_fresh_answers("Australia/Lord_Howe");
+	expect_fresh_answers("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
+}
+
+TEST(FreshSearch, LeapSeconds)
+{
+	// The leap seconds at the end of 2016 and of June 2015, where
+	// localtime gives a second of 60.
+	std::vector<std::tm> leaps;
+	for (int second = 57; second <= 62; second++) {
+		leaps.push_back(fields(116, 11, 31, 18, 59, second));
+		leaps.push_back(fields(115, 5, 30, 19, 59, second));
+	}
+	leaps.push_back(fields(117, 0, 1, 19, 0, 0));
+	leaps.push_back(fields(115, 5, 30, 20, 0, 0));
+	expect_fresh_answers("right/America/New_York", leaps);
+}

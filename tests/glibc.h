@@ -1,0 +1,37 @@
+// glibc as the oracle of the library's tests: its zone, set in this
+// process, and its answers.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "posix_rule.h"
+
+// Makes TZ the zone of this process, as a new process would load it.
+void use_zone(const char *tz);
+
+// localtime_r's offset and DST flag at t; false where it cannot convert.
+struct GlibcAnswer {
+	bool converts;
+	long offset;
+	bool dst;
+	bool operator==(const GlibcAnswer &) const = default;
+};
+GlibcAnswer glibc_at(std::int64_t t);
+
+// The moments at which glibc's answer changes, between from and to, found
+// by stepping a day at a time and bisecting.
+std::vector<std::int64_t> glibc_changes(std::int64_t from, std::int64_t to);
+
+// Where glibc puts a change of a POSIX rule in a UTC year after 1970: the
+// rule's day at its time of day, local to the offset before the change.
+std::int64_t rule_change(const epochconv::ChangeDate &date, std::int64_t year, std::int32_t offset_before);
+
+// Both changes of a rule with daylight saving time in each year from
+// `from` to `to`.
+std::vector<std::int64_t> rule_changes(const epochconv::PosixRule &rule, std::int64_t from, std::int64_t to);
+
+// Every zone file of the installed tzdata, by name, each file once.
+std::vector<std::string> installed_zones();

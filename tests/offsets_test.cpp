@@ -1,0 +1,203 @@
+// The stream's cache of offsets, against glibc itself: in every zone file
+// of the installed tzdata and under a table of POSIX rules, at each
+// transition and a second either side, and at random moments from 1800 to
+// 2600, what it answers is what localtime_r answers; and where it answers,
+// it asks glibc no more.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "glibc.h"
+#include "offsets.h"
+#include "tzif.h"
+#include "zone.h"
+
+using namespace epochconv;
+
+namespace {
+
+long glibc_calls = 0;
+
+std::optional<std::tm> counted_local_time(std::int64_t t)
+{
+	glibc_calls++;
+	return glibc_local_time(t);
+}
+
+const std::int64_t from_1800 = start_of_year(1800), to_2600 = start_of_year(2600);
+
+// Each transition and a second either side, the changes of the rule that
+// follows them, and random moments.
+std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &changes, unsigned seed)
+{
+	std::vector<std::int64_t> moments;
+	for (std::int64_t t : changes)
+		if (t >= from_1800 && t < to_2600)
+			for (std::int64_t d : { -1, 0, 1 })
+				moments.push_back(t + d);
+	std::mt19937_64 random(seed);
+	std::uniform_int_distribution<std::int64_t> any(from_1800, to_2600 - 1);
+	for (int i = 0; i < 2000; i++)
+		moments.push_back(any(random));
+	return moments;
+}
+
+// The transitions of a zone file, and of the rule in its footer after them.
+std::vector<std::int64_t> file_changes(const std::string &name)
+{
+	std::ifstream in("/usr/share/zoneinfo/" + name, std::ios::binary);
+	std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<std::int64_t> changes;
+	Result<Tzif, TzifError> file = read_tzif(bytes);
+	if (!file)
+		return changes;
+	for (std::size_t i = 0; i < file->transition_count(); i++)
+		changes.push_back(file->transition(i));
+	Result<PosixRule, NotARule> rule = read_posix_rule(file->footer());
+	if (rule && !changes.empty()) {
+		std::int64_t after = civil_from_seconds(changes.back()).year;
+		for (std::int64_t t : rule_changes(*rule, after, 2600))
+			changes.push_back(t);
+	}
+	return changes;
+}
+
+// The cache's answers at these moments are glibc's, spans and all; asked
+// again, it answers them all without glibc.  Counts those it answered.
+void expect_answers_of_glibc(const std::vector<std::int64_t> &moments, std::size_t &answered)
+{
+	static Offsets cache;
+	std::optional<std::tm> epoch = load_zone(cache, counted_local_time);
+	EXPECT_TRUE(epoch.has_value());
+	Clock clock = Clock::stream(cache);
+	answered = 0;
+	for (std::int64_t t : moments) {
+		std::optional<std::tm> want = glibc_local_time(t);
+		std::optional<LocalTime> got = clock.local(t);
+		ASSERT_EQ(got.has_value(), want.has_value()) << t;
+		if (!want)
+			continue;
+		Civil c = got->civil;
+		ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second, got->offset, got->dst }),
+			  std::vector<std::int64_t>({ want->tm_year + 1900LL, want->tm_mon + 1, want->tm_mday, want->tm_hour,
+						      want->tm_min, want->tm_sec, want->tm_gmtoff, want->tm_isdst > 0 }))
+			<< "at " << t;
+		std::optional<Span> span = cache.find(t);
+		if (!span)
+			continue;
+		answered++;
+		ASSERT_TRUE(span->start <= t && t < span->end) << t;
+		for (std::int64_t edge : { span->start, span->end - 1 })
+			ASSERT_EQ(glibc_at(edge), (GlibcAnswer{ true, span->offset, span->dst })) << "span edge " << edge;
+	}
+	long before = glibc_calls;
+	for (std::int64_t t : moments)
+		(void)cache.find(t);
+	EXPECT_EQ(glibc_calls, before) << "the cache asked glibc again";
+}
+
+}  // namespace
+
+TEST(Offsets, EveryInstalledZoneFileAnswersAsGlibc)
+{
+	std::vector<std::string> zones = installed_zones();
+	if (zones.empty())
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	unsigned seed = 1;
+	for (const std::string &zone : zones) {
+		SCOPED_TRACE(zone);
+		use_zone(zone.c_str());
+		std::size_t answered;
+		expect_answers_of_glibc(moments_to_check(file_changes(zone), seed++), answered);
+		if (HasFatalFailure())
+			return;
+	}
+}
+
+struct Rule {
+	const char *tz;
+	double covered;  // the least share of the moments the cache answers
+};
+
+const Rule rules[] = {
+	{ "EST5EDT,M3.2.0,M11.1.0", 0.5 },
+	{ "CET-1CEST,M3.5.0,M10.5.0/3", 0.5 },
+	// Half an hour, in the southern hemisphere.
+	{ "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", 0.5 },
+	// Changes at negative times and at hours past 24.
+	{ "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1", 0.5 },
+	{ "IST-2IDT,M3.4.4/26,M10.5.0", 0.5 },
+	{ "<+13>-13<+14>,M9.5.0/3,M4.1.0/4", 0.5 },
+	// Day numbers, with and without February 29.
+	{ "XXX3YYY,J60/-1,300/26", 0.5 },
+	{ "AAA3BBB,M3.2.0/167,M11.1.0/-167", 0.5 },
+	// A trailing comma, which glibc ignores.
+	{ "GMT0BST,M3.5.0/1,M10.5.0,", 0.5 },
+	{ "UTC0", 1 },
+	{ "<+0545>-5:45", 1 },
+	// What glibc cannot be held to: left to it.
+	{ "EST5EDT", 0 },
+	{ "<-00>0<+01>-1,J1/0,J365/25", 0 },
+	{ "Foo5x", 0 },
+	{ "America/New_Yrok", 0 },
+};
+
+TEST(Offsets, PosixRulesAnswerAsGlibc)
+{
+	unsigned seed = 1000;
+	for (const Rule &rule : rules) {
+		SCOPED_TRACE(rule.tz);
+		use_zone(rule.tz);
+		std::vector<std::int64_t> changes;
+		if (Result<PosixRule, NotARule> parsed = read_posix_rule(rule.tz))
+			changes = rule_changes(*parsed, 1971, 2600);
+		std::vector<std::int64_t> moments = moments_to_check(changes, seed++);
+		std::size_t answered;
+		expect_answers_of_glibc(moments, answered);
+		if (HasFatalFailure())
+			return;
+		EXPECT_GE(static_cast<double>(answered), rule.covered * static_cast<double>(moments.size()));
+	}
+}
+
+// Where glibc's way of computing proves the offset, the cache answers:
+// between transitions, and in the UTC years after the last, except the
+// weeks from the last to the new year, where no change is seen.
+TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
+{
+	struct {
+		const char *tz;
+		int from, to;
+	} stretches[] = {
+		{ "America/New_York", 1800, 2036 },
+		{ "America/New_York", 2038, 2548 },
+		{ "Europe/Berlin", 1800, 2036 },
+		{ "Europe/Berlin", 2038, 2548 },
+		{ "Australia/Lord_Howe", 1800, 2036 },
+		{ "Australia/Lord_Howe", 2038, 2548 },
+		{ "EST5EDT,M3.2.0,M11.1.0", 1971, 2411 },
+		{ "UTC0", 1, 9999 },
+		// A file with one type and no transition.
+		{ "Fixture/East", 1, 9999 },
+	};
+	for (const auto &s : stretches) {
+		SCOPED_TRACE(s.tz);
+		if (std::string_view(s.tz).starts_with("Fixture/"))
+			setenv("TZDIR", FIXTURE_ZONES, 1);
+		else
+			unsetenv("TZDIR");
+		use_zone(s.tz);
+		static Offsets cache;
+		load_zone(cache);
+		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 7 + 3607)
+			ASSERT_TRUE(cache.find(t).has_value()) << t;
+	}
+	unsetenv("TZDIR");
+}
