@@ -41,12 +41,11 @@ int put(const Program &program, std::string_view text)
 int stream(const Program &program)
 {
 	// Too large for the stack of a small program, and all zeros at first.
-	static constinit Offsets cache;
-	std::optional<std::tm> epoch = load_zone(cache);
+	static constinit StreamZone zone;
+	std::optional<std::tm> epoch = zone.load();
 	if (epoch && epoch->tm_gmtoff == 0 && epoch->tm_isdst == 0)
 		warn_if_unknown(program);
-	Clock clock = Clock::stream(cache);
-	return run_stream(program, clock, standard_input, standard_output);
+	return run_stream(program, zone, standard_input, standard_output);
 }
 
 int single_run(const Program &program, std::span<char *const> args)

@@ -31,18 +31,38 @@ void Offsets::reset(Oracle oracle)
 void Offsets::learn_rule(RuleShape shape)
 {
 	if (shape == RuleShape::Fixed) {
-		learn_fixed(-far);
+		learn_fixed(-far, std::nullopt);
 	} else if (shape == RuleShape::Yearly) {
 		tail_ = Tail::Yearly;
 		first_year_ = 1900;
 	}
 }
 
-// glibc keeps one offset from `from` on: its answer there is the span's.
-void Offsets::learn_fixed(std::int64_t from)
+namespace {
+
+bool answers(const std::optional<std::tm> &local, std::int32_t offset, bool dst)
+{
+	return local && local->tm_gmtoff == offset && (local->tm_isdst > 0) == dst;
+}
+
+// glibc's type before a file's first transition, and for all time in a
+// file without one: the first standard-time type, or the first.
+TzifType type_before_transitions(const Tzif &file)
+{
+	std::size_t first = 0;
+	while (first < file.type_count() && file.type(first).dst)
+		first++;
+	return file.type(first == file.type_count() ? 0 : first);
+}
+
+}  // namespace
+
+// glibc keeps one offset from `from` on: its answer there is the span's,
+// if it is the one expected.
+void Offsets::learn_fixed(std::int64_t from, std::optional<TzifType> expected)
 {
 	std::optional<std::tm> local = ask_(std::max<std::int64_t>(from, 0));
-	if (!local)
+	if (!local || (expected && !answers(local, expected->offset, expected->dst)))
 		return;
 	tail_start_ = from;
 	fixed_ = { from, far, static_cast<std::int32_t>(local->tm_gmtoff), local->tm_isdst > 0 };
@@ -54,61 +74,69 @@ void Offsets::learn_file(const Tzif &file)
 	// Leap seconds change the fields themselves, not only the offset.
 	if (file.leap_second_count() != 0 || file.type_count() == 0)
 		return;
+	// A footer with daylight saving time but without its dates makes glibc
+	// load the posixrules file over this one, the first time it is used;
+	// from then on it answers otherwise before the last transition too.
+	if (Result<PosixRule, NotARule> footer = read_posix_rule(file.footer());
+	    footer && footer->shape == RuleShape::DefaultDates)
+		return;
 	std::size_t n = file.transition_count();
 	for (std::size_t i = 1; i < n; i++)
 		if (file.transition(i) <= file.transition(i - 1))
 			return;
-	if (n == 0) {
-		// glibc then keeps to the first standard-time type, or the first.
-		std::size_t first = 0;
-		while (first < file.type_count() && file.type(first).dst)
-			first++;
-		TzifType type = file.type(first == file.type_count() ? 0 : first);
-		std::optional<std::tm> local = ask_(0);
-		if (local && local->tm_gmtoff == type.offset && (local->tm_isdst > 0) == type.dst)
-			learn_fixed(-far);
-		return;
-	}
-	learn_transitions(file);
+	if (n == 0)
+		learn_fixed(-far, type_before_transitions(file));
+	else
+		learn_transitions(file);
 }
 
+// Each segment is checked against glibc when it is first used: glibc must
+// give the file's type at both of its ends, or glibc read another file.
 void Offsets::learn_transitions(const Tzif &file)
 {
 	std::size_t n = file.transition_count();
 	std::int64_t last = file.transition(n - 1);
-	// A check that glibc read this same file.
-	if (n > 1) {
-		TzifType before = file.type_after(n - 2);
-		std::optional<std::tm> local = ask_(last - 1);
-		if (!local || local->tm_gmtoff != before.offset || (local->tm_isdst > 0) != before.dst)
-			return;
-	}
 	if (n <= max_transitions) {
-		for (std::size_t i = 0; i < n; i++)
+		TzifType before = type_before_transitions(file);
+		segment_[0] = { Known::NotYet, before.offset, before.dst };
+		for (std::size_t i = 0; i < n; i++) {
 			transition_[i] = file.transition(i);
+			TzifType type = file.type_after(i);
+			if (i + 1 < n)
+				segment_[i + 1] = { Known::NotYet, type.offset, type.dst };
+		}
 		transitions_ = n;
 	}
 	tail_start_ = last;
-	learn_footer(file.footer(), last);
+	learn_footer(file.footer(), last, file.type_after(n - 1));
 }
 
 // From the last transition on glibc follows the footer, or keeps the
 // last type where there is none.
-void Offsets::learn_footer(std::string_view footer, std::int64_t last)
+void Offsets::learn_footer(std::string_view footer, std::int64_t last, TzifType last_type)
 {
 	if (footer.empty()) {
-		learn_fixed(last);
+		learn_fixed(last, last_type);
 		return;
 	}
 	Result<PosixRule, NotARule> rule = read_posix_rule(footer);
 	if (!rule)
 		return;
 	if (rule->shape == RuleShape::Fixed) {
-		learn_fixed(last);
+		learn_fixed(last, TzifType{ rule->standard_offset, false });
 	} else if (rule->shape == RuleShape::Yearly && last > -far && last < far) {
 		tail_ = Tail::Yearly;
 		first_year_ = civil_from_seconds(last).year;
 	}
+}
+
+// Any doubt that glibc read the file the cache learnt: all is asked of
+// glibc from now on.
+void Offsets::distrust()
+{
+	transitions_ = 0;
+	tail_start_ = -far;
+	tail_ = Tail::AskGlibc;
 }
 
 std::optional<Span> Offsets::find(std::int64_t t)
@@ -135,13 +163,16 @@ std::optional<Span> Offsets::in_segment(std::int64_t t)
 	auto end = transition_.begin() + static_cast<std::ptrdiff_t>(transitions_);
 	auto k = static_cast<std::size_t>(std::upper_bound(transition_.begin(), end, t) - transition_.begin());
 	Segment &segment = segment_[k];
+	std::int64_t start = k == 0 ? -far : transition_[k - 1];
 	if (segment.known == Known::NotYet) {
-		std::optional<std::tm> local = ask_(t);
-		if (!local)
+		if (!answers(ask_(std::max(start, -far)), segment.offset, segment.dst) ||
+		    !answers(ask_(transition_[k] - 1), segment.offset, segment.dst)) {
+			distrust();
 			return std::nullopt;
-		segment = { Known::Yes, static_cast<std::int32_t>(local->tm_gmtoff), local->tm_isdst > 0 };
+		}
+		segment.known = Known::Yes;
 	}
-	return Span{ k == 0 ? -far : transition_[k - 1], transition_[k], segment.offset, segment.dst };
+	return Span{ start, transition_[k], segment.offset, segment.dst };
 }
 
 std::optional<Span> Offsets::in_year(std::int64_t t)

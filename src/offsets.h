@@ -51,14 +51,16 @@ public:
 	void learn_rule(RuleShape shape);
 
 	// The span holding t, where glibc's answers prove one; else none, and
-	// glibc must be asked.
+	// glibc must be asked, by ask.
 	std::optional<Span> find(std::int64_t t);
+	std::optional<std::tm> ask(std::int64_t t) const { return ask_(t); }
 
 private:
 	enum class Tail { AskGlibc, Fixed, Yearly };
 	enum class Known : unsigned char { NotYet, Yes, Unprovable };
 
-	// Between two transitions: glibc's answer once asked.
+	// Between two transitions: the file's type, checked against glibc's
+	// answers when first used.
 	struct Segment {
 		Known known;
 		std::int32_t offset;
@@ -76,10 +78,11 @@ private:
 
 	std::optional<Span> in_segment(std::int64_t t);
 	std::optional<Span> in_year(std::int64_t t);
-	void learn_fixed(std::int64_t from);
+	void learn_fixed(std::int64_t from, std::optional<TzifType> expected);
 	void learn_year(Year &year, std::int64_t number);
 	void learn_transitions(const Tzif &file);
-	void learn_footer(std::string_view footer, std::int64_t last);
+	void learn_footer(std::string_view footer, std::int64_t last, TzifType last_type);
+	void distrust();
 	std::optional<std::int64_t> change_between(std::int64_t before, std::int64_t after, std::int32_t offset,
 						   bool dst, std::int32_t old_offset, bool old_dst);
 

@@ -36,7 +36,8 @@ Result<Done, StreamError> LineReader::fill(Output &out)
 		bytes_[i - start_] = bytes_[i];
 	end_ -= start_;
 	start_ = 0;
-	if (!out.empty() && !input_ready(fd_)) {
+	if (!input_ready(fd_)) {
+		waited_ = true;
 		Result<Done, StreamError> flushed = out.flush();
 		if (!flushed)
 			return flushed;
@@ -54,17 +55,20 @@ Result<InputLine, StreamError> LineReader::next(Output &out)
 	for (;;) {
 		std::string_view held(bytes_ + start_, end_ - start_);
 		std::size_t newline = find_byte(slice(held, 0, max_line + 1), '\n');
+		bool waited = waited_;
 		if (newline != std::string_view::npos) {
 			start_ += newline + 1;
-			return InputLine{ InputLine::Kind::Text, slice(held, 0, newline) };
+			waited_ = false;
+			return InputLine{ InputLine::Kind::Text, slice(held, 0, newline), waited };
 		}
 		if (held.size() > max_line)
 			return skip_long_line(out);
 		if (at_end_) {
 			start_ = end_;
+			waited_ = false;
 			if (held.empty())
-				return InputLine{ InputLine::Kind::End, {} };
-			return InputLine{ InputLine::Kind::Text, held };
+				return InputLine{ InputLine::Kind::End, {}, waited };
+			return InputLine{ InputLine::Kind::Text, held, waited };
 		}
 		Result<Done, StreamError> filled = fill(out);
 		if (!filled)
@@ -80,11 +84,11 @@ Result<InputLine, StreamError> LineReader::skip_long_line(Output &out)
 		std::size_t newline = find_byte(held, '\n');
 		if (newline != std::string_view::npos) {
 			start_ += newline + 1;
-			return InputLine{ InputLine::Kind::TooLong, {} };
+			return InputLine{ InputLine::Kind::TooLong, {}, false };
 		}
 		start_ = end_ = 0;
 		if (at_end_)
-			return InputLine{ InputLine::Kind::TooLong, {} };
+			return InputLine{ InputLine::Kind::TooLong, {}, false };
 		Result<Done, StreamError> filled = fill(out);
 		if (!filled)
 			return Failure{ filled.error() };
@@ -141,11 +145,12 @@ int stop(const Program &program, const StreamError &error, Output &out)
 
 }  // namespace
 
-int run_stream(const Program &program, Clock &clock, int input, int output)
+int run_stream(const Program &program, StreamZone &zone, int input, int output)
 {
 	Output out(output);
 	LineReader in(input);
-	std::uint64_t number = 0;
+	Clock clock = Clock::stream(zone.cache());
+	std::uint64_t number = 0, since_recheck = 0;
 	int status = 0;
 	for (;;) {
 		Result<InputLine, StreamError> line = in.next(out);
@@ -154,6 +159,10 @@ int run_stream(const Program &program, Clock &clock, int input, int output)
 		if (line->kind == InputLine::Kind::End)
 			break;
 		number++;
+		if (line->after_wait || ++since_recheck == recheck_every) {
+			zone.recheck();
+			since_recheck = 0;
+		}
 		Answer answer = answer_line(program, clock, *line);
 		if (answer) {
 			Result<Done, StreamError> added = out.add(answer->line);

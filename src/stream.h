@@ -39,6 +39,7 @@ private:
 struct InputLine {
 	enum class Kind { Text, TooLong, End } kind;
 	std::string_view text;  // Text: the line without its newline
+	bool after_wait;        // the reader waited for input before it
 };
 
 // Lines of the input.  Output waits while more input is at hand, and goes
@@ -57,11 +58,17 @@ private:
 	int fd_;
 	std::size_t start_ = 0, end_ = 0;  // the bytes read but not yet used
 	bool at_end_ = false;
+	bool waited_ = false;
 	char bytes_[capacity];
 };
 
-// Runs the stream from input to output; the exit status: 0 if every line
-// was converted, 1 if any was refused or the stream failed.
-int run_stream(const Program &program, Clock &clock, int input, int output);
+// A zone file may be replaced while a stream runs, as a new release of the
+// zone data is installed: a line that arrives after a wait for input, and
+// at least one line in this many, is answered from the file as it is then.
+inline constexpr std::uint64_t recheck_every = 65536;
+
+// Runs the stream from input to output in the zone; the exit status: 0 if
+// every line was converted, 1 if any was refused or the stream failed.
+int run_stream(const Program &program, StreamZone &zone, int input, int output);
 
 }  // namespace epochconv

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -24,13 +25,30 @@ std::optional<std::string_view> environment(const char *name)
 	return view_of(value);
 }
 
+namespace {
+
+// Whether a call that failed may simply be made again: it was interrupted,
+// or its descriptor is non-blocking and had to wait, as it now has.
+bool try_again(int fd, short event)
+{
+	if (errno == EINTR)
+		return true;
+	if (errno != EAGAIN && errno != EWOULDBLOCK)
+		return false;
+	pollfd wanted = { fd, event, 0 };
+	// No timeout: ppoll waits for as long as it takes.
+	return syscall(SYS_ppoll, &wanted, 1, nullptr, nullptr, 0) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
 Result<std::size_t, SystemError> read_some(int fd, std::span<char> into)
 {
 	for (;;) {
 		long n = syscall(SYS_read, fd, into.data(), into.size());
 		if (n >= 0)
 			return static_cast<std::size_t>(n);
-		if (errno != EINTR)
+		if (!try_again(fd, POLLIN))
 			return Failure{ SystemError{ errno } };
 	}
 }
@@ -40,7 +58,7 @@ Result<std::size_t, SystemError> write_all(int fd, std::string_view bytes)
 	std::size_t done = 0;
 	while (done < bytes.size()) {
 		long n = syscall(SYS_write, fd, bytes.data() + done, bytes.size() - done);
-		if (n < 0 && errno != EINTR)
+		if (n < 0 && !try_again(fd, POLLOUT))
 			return Failure{ SystemError{ errno } };
 		if (n > 0)
 			done += static_cast<std::size_t>(n);
@@ -64,13 +82,49 @@ bool input_ready(int fd)
 	return syscall(SYS_ppoll, &wanted, 1, no_wait, nullptr, 0) != 0;
 }
 
-std::optional<std::span<const unsigned char>> read_file(const Path &path, std::span<unsigned char> into)
+namespace {
+
+// statx, the one call that reads a file's status with the same layout on
+// every target, 32-bit or 64-bit time alike.
+FileId identify_at(int dirfd, const char *path, int flags)
+{
+	struct statx status;
+	if (syscall(SYS_statx, dirfd, path, flags, STATX_BASIC_STATS, &status) != 0)
+		return FileId{};
+	return { true,
+		 (status.stx_mode & S_IFMT) == S_IFREG,
+		 status.stx_dev_major,
+		 status.stx_dev_minor,
+		 status.stx_ino,
+		 status.stx_size,
+		 status.stx_mtime.tv_sec,
+		 status.stx_ctime.tv_sec,
+		 status.stx_mtime.tv_nsec,
+		 status.stx_ctime.tv_nsec };
+}
+
+}  // namespace
+
+FileId identify(const Path &path)
+{
+	if (path.empty())
+		return FileId{};
+	return identify_at(AT_FDCWD, path.c_str(), 0);
+}
+
+std::optional<FileBytes> read_file(const Path &path, std::span<unsigned char> into)
 {
 	if (path.empty())
 		return std::nullopt;
-	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC));
+	// Opening a FIFO that has no writer would wait for one for ever.
+	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (fd < 0)
 		return std::nullopt;
+	FileId id = identify_at(fd, "", AT_EMPTY_PATH);
+	if (!id.regular) {
+		syscall(SYS_close, fd);
+		return std::nullopt;
+	}
 	std::size_t got = 0;
 	bool failed = false;
 	while (got < into.size()) {
@@ -84,7 +138,7 @@ std::optional<std::span<const unsigned char>> read_file(const Path &path, std::s
 	syscall(SYS_close, fd);
 	if (failed)
 		return std::nullopt;
-	return into.first(got);
+	return FileBytes{ into.first(got), id };
 }
 
 }  // namespace epochconv

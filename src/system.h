@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <span>
@@ -35,10 +36,11 @@ std::string_view describe(SystemError error);
 // The value of an environment variable, if it is set.
 std::optional<std::string_view> environment(const char *name);
 
-// Some bytes, or none at the end of the input.
+// Some bytes, or none at the end of the input.  A descriptor that another
+// process made non-blocking is waited for, not taken for broken.
 Result<std::size_t, SystemError> read_some(int fd, std::span<char> into);
 
-// All of bytes, or the error that stopped them.
+// All of bytes, or the error that stopped them; waits as read_some does.
 Result<std::size_t, SystemError> write_all(int fd, std::string_view bytes);
 
 // "program: text" and a newline on standard error, in one write so that
@@ -52,6 +54,7 @@ bool input_ready(int fd);
 // long to be one.
 class Path {
 public:
+	constexpr Path() { text_.append('\0'); }
 	template <typename... Parts>
 	explicit Path(const Parts &...parts)
 	{
@@ -69,8 +72,29 @@ private:
 	Text<capacity + 1> text_;
 };
 
-// The first bytes of a file, at most into.size(); none if it cannot be
-// opened or read.
-std::optional<std::span<const unsigned char>> read_file(const Path &path, std::span<unsigned char> into);
+// What tells one file from another, and a file from itself changed: a
+// replacement renamed over it, or new bytes written into it.
+struct FileId {
+	bool exists;
+	bool regular;
+	std::uint32_t device_major, device_minor;
+	std::uint64_t inode, size;
+	std::int64_t modified, changed;  // seconds
+	std::uint32_t modified_ns, changed_ns;
+	bool operator==(const FileId &) const = default;
+};
+
+// The identity of the file a path names, links followed as glibc's open
+// follows them; one that does not exist if it cannot be found.
+FileId identify(const Path &path);
+
+struct FileBytes {
+	std::span<const unsigned char> bytes;  // at most what the buffer holds
+	FileId id;                             // of the file read
+};
+
+// The first bytes of a regular file, read without waiting: a FIFO, a
+// device or a folder is not read, and none is returned for it.
+std::optional<FileBytes> read_file(const Path &path, std::span<unsigned char> into);
 
 }  // namespace epochconv

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include "posix_rule.h"
 #include "tzif.h"
 
@@ -13,9 +16,11 @@ using namespace std::string_view_literals;
 constexpr std::string_view system_zone = "/etc/localtime";
 constexpr std::string_view zone_folder = "/usr/share/zoneinfo";
 
-bool starts_with_magic(std::span<const unsigned char> bytes)
+// The file glibc opens for TZ, if any.
+Path zone_path()
 {
-	return bytes.size() >= 4 && bytes[0] == 'T' && bytes[1] == 'Z' && bytes[2] == 'i' && bytes[3] == 'f';
+	ZoneSetting zone = zone_setting();
+	return zone.name.empty() ? Path() : zone_file(zone.name);
 }
 
 // What glibc reads from a TZ value that names no zone file.
@@ -56,41 +61,72 @@ bool refused_to_set_user_id(std::string_view name)
 	return begins_with(name, "/"sv) && !same_text(name, system_zone) && !begins_with(name, zone_folder);
 }
 
-std::optional<std::tm> load_zone(Offsets &cache, Oracle ask)
+std::optional<std::tm> StreamZone::load(Oracle ask)
 {
-	static constinit std::array<unsigned char, 1 << 16> file{};
-	// glibc loads the zone at its first conversion.
-	std::optional<std::tm> epoch = ask(0);
-	cache.reset(ask);
+	ask_ = ask;
+	// The file as it is before glibc opens it, to be the one read after.
+	FileId before = identify(zone_path());
+	std::optional<std::tm> epoch = ask_(0);
+	learn(before);
+	return epoch;
+}
+
+void StreamZone::recheck()
+{
+	FileId now = identify(zone_path());
+	if (now == learnt_)
+		return;
+	// With TZ set, glibc reads the file again only once TZ has changed,
+	// and with TZ unset not if its inode and modification second have not:
+	// so TZ changes, and changes back.
+	static char utc0[] = "TZ=UTC0", utc1[] = "TZ=UTC1";
+	std::optional<std::string_view> tz = environment("TZ");
+	putenv(tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0);
+	tzset();
+	// getenv's answer lies just past "TZ=" in the variable's own string.
+	static char unset[] = "TZ";
+	putenv(tz ? const_cast<char *>(tz->data() - 3) : unset);
+	tzset();
+	learn(now);
+}
+
+// The cache learns the file that glibc loaded, or nothing: the file it
+// reads must be the very one glibc opened, and a regular one.
+void StreamZone::learn(const FileId &before)
+{
+	static constinit std::array<unsigned char, 1 << 16> buffer{};
+	cache_.reset(ask_);
+	learnt_ = before;
 	ZoneSetting zone = zone_setting();
 	// A set-user-ID run makes glibc refuse these names, and only there
 	// is it worth telling that run apart; so they are left to glibc.
 	if (zone.name.empty() || refused_to_set_user_id(zone.name))
-		return epoch;
-	std::optional<std::span<const unsigned char>> bytes = read_file(zone_file(zone.name), file);
-	if (bytes && bytes->size() == file.size())
-		return epoch;
-	if (bytes && starts_with_magic(*bytes)) {
-		Result<Tzif, TzifError> tzif = read_tzif(*bytes);
-		if (tzif)
-			cache.learn_file(*tzif);
-		return epoch;
+		return;
+	if (!before.exists) {
+		learn_rule_named(cache_, zone.name);
+		return;
 	}
-	learn_rule_named(cache, zone.name);
-	return epoch;
+	std::optional<FileBytes> file = read_file(zone_path(), buffer);
+	if (!file || !(file->id == before) || file->bytes.size() == buffer.size())
+		return;
+	if (Result<Tzif, TzifError> tzif = read_tzif(file->bytes))
+		cache_.learn_file(*tzif);
 }
 
 bool zone_is_unknown()
 {
+	static constinit std::array<unsigned char, 1 << 16> buffer{};
 	ZoneSetting zone = zone_setting();
 	if (zone.kind != ZoneSetting::Kind::Named)
 		return false;
-	Result<PosixRule, NotARule> rule = read_posix_rule(zone.name);
-	if (rule && rule->shape != RuleShape::Irregular && rule->ignored.empty())
+	// A file glibc reads is known, whatever it holds.  Only regular files
+	// are read here; glibc cannot use a folder or a device.
+	std::optional<FileBytes> file = read_file(zone_file(zone.name), buffer);
+	if (file && (file->bytes.size() == buffer.size() || read_tzif(file->bytes)))
 		return false;
-	std::array<unsigned char, 4> magic{};
-	std::optional<std::span<const unsigned char>> bytes = read_file(zone_file(zone.name), magic);
-	return !bytes || !starts_with_magic(*bytes);
+	// Else glibc reads TZ as a rule, of which it needs only the standard
+	// time's name and offset, and ignores what it cannot read after them.
+	return !read_posix_rule(zone.name);
 }
 
 std::optional<LocalTime> Clock::local(std::int64_t t)
@@ -101,7 +137,7 @@ std::optional<LocalTime> Clock::local(std::int64_t t)
 			return LocalTime{ civil_from_seconds(wall), wall, span->offset, span->dst };
 		}
 	}
-	std::optional<std::tm> tm = glibc_local_time(t);
+	std::optional<std::tm> tm = cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t);
 	if (!tm)
 		return std::nullopt;
 	std::int64_t year = tm->tm_year + 1900LL;

@@ -36,14 +36,33 @@ Path zone_file(std::string_view name);
 // zone folder and /etc/localtime, or one that climbs with "../".
 bool refused_to_set_user_id(std::string_view name);
 
-// Loads the zone as glibc does on its first conversion, and teaches the
-// cache what may be kept of glibc's answers, which it asks of `ask`.
-// Returns glibc's answer at the Epoch.
-std::optional<std::tm> load_zone(Offsets &cache, Oracle ask = glibc_local_time);
+// The zone as a stream keeps it: glibc's load of it, the cache of glibc's
+// answers, and the file it came from, watched for a replacement.
+class StreamZone {
+public:
+	constexpr StreamZone() = default;
 
-// Whether glibc could not read TZ and so took it for UTC.  Only a zone
-// whose answers have offset 0 without daylight saving time can be such,
-// so callers ask only then.
+	// Loads the zone as glibc does on its first conversion, and teaches
+	// the cache what it may keep of glibc's answers, which it asks of
+	// `ask`.  Returns glibc's answer at the Epoch.
+	std::optional<std::tm> load(Oracle ask = glibc_local_time);
+	// Answers from the zone file as it is now: if it was replaced or
+	// written since, glibc loads it again and the cache learns it anew.
+	void recheck();
+	Offsets &cache() { return cache_; }
+
+private:
+	void learn(const FileId &before);
+
+	Offsets cache_;
+	Oracle ask_ = glibc_local_time;
+	FileId learnt_{};  // the file as it was when glibc loaded it
+};
+
+// Whether glibc could not read TZ and so took it for UTC: no zone file
+// that glibc reads, and no POSIX rule.  Only a zone whose answers have
+// offset 0 without daylight saving time can be such, so callers ask only
+// then.
 bool zone_is_unknown();
 
 // A moment of local time, as localtime_r gives it.

@@ -108,10 +108,11 @@ void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
 {
 	SCOPED_TRACE(tz);
 	use_zone(tz);
-	static Offsets cache, nothing;
-	load_zone(cache);
+	static StreamZone zone;
+	static Offsets nothing;
+	zone.load();
 	nothing.reset();
-	Clock cached = Clock::stream(cache), glibc_only = Clock::stream(nothing);
+	Clock cached = Clock::stream(zone.cache()), glibc_only = Clock::stream(nothing);
 	std::vector<std::tm> cases = around_changes();
 	cases.insert(cases.end(), std::begin(edges), std::end(edges));
 	cases.insert(cases.end(), more.begin(), more.end());

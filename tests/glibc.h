@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "offsets.h"
 #include "posix_rule.h"
+#include "zone.h"
 
 // Makes TZ the zone of this process, as a new process would load it.
 void use_zone(const char *tz);
@@ -32,6 +34,26 @@ std::int64_t rule_change(const epochconv::ChangeDate &date, std::int64_t year, s
 // Both changes of a rule with daylight saving time in each year from
 // `from` to `to`.
 std::vector<std::int64_t> rule_changes(const epochconv::PosixRule &rule, std::int64_t from, std::int64_t to);
+
+// A TZif file of the second form: its transitions, the type each starts,
+// the types as offset and DST flag, and the footer.
+struct CraftedType {
+	std::int32_t offset;
+	bool dst;
+};
+std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
+					const std::vector<unsigned char> &type_of,
+					const std::vector<CraftedType> &types, const std::string &footer);
+
+// Writes bytes to a file, whole.
+void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
+
+// What the clock answers at these moments is what `oracle` (glibc, unless
+// a test stands in for it) answers, fields and all; and where the cache
+// gives a span, the oracle gives its offset at both ends.  Counts the
+// moments the cache answered.
+void expect_answers_of(epochconv::Clock &clock, epochconv::Offsets &cache, const std::vector<std::int64_t> &moments,
+		       std::size_t &answered, epochconv::Oracle oracle = epochconv::glibc_local_time);
 
 // Every zone file of the installed tzdata, by name, each file once.
 std::vector<std::string> installed_zones();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 #include "emulator.h"
@@ -61,28 +62,51 @@ static int hungupterminal()
 	return slave;
 }
 
+static long now_ms()
+{
+	timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t.tv_sec * 1000L + t.tv_nsec / 1000000;
+}
+
 // Feeds the child's input and reads both its outputs together, so that a
-// child that fills one pipe cannot stall.
-static void exchange(int infd, int outfd, int errfd, const Spawn &how,
-		     Result &r)
+// child that fills one pipe cannot stall; false if it ran out of time.
+static bool exchange(int infd, int outfd, int errfd, const Spawn &how, Result &r)
 {
 	struct pollfd fds[3] = { { infd, POLLOUT, 0 }, { outfd, POLLIN, 0 },
 				 { errfd, POLLIN, 0 } };
 	std::string *sinks[3] = { nullptr, &r.out, &r.err };
 	size_t sent = 0, repeated = how.input.size() * how.input_repeat;
 	size_t total = repeated + how.input_after.size();
+	long start = now_ms(), resume = start + how.pause_ms, deadline = start + how.time_limit_ms;
 	int open = 0;
 
 	for (auto &p : fds)
 		open += p.fd >= 0;
 	while (open > 0) {
-		if (poll(fds, 3, -1) < 0) {
+		long now = now_ms();
+		if (now >= deadline) {
+			for (auto &p : fds)
+				if (p.fd >= 0)
+					close(p.fd);
+			return false;
+		}
+		bool paused = now < resume;
+		// While paused, nothing more goes in after the first part, and
+		// nothing is read from standard output.
+		struct pollfd ask[3] = { fds[0], fds[1], fds[2] };
+		if (paused && sent >= repeated)
+			ask[0].fd = -1;
+		if (paused)
+			ask[1].fd = -1;
+		long wait = (paused ? resume : deadline) - now;
+		if (poll(ask, 3, static_cast<int>(wait)) < 0) {
 			if (errno == EINTR)
 				continue;
 			throw std::runtime_error("poll");
 		}
 		for (int i = 0; i < 3; i++) {
-			if (fds[i].fd < 0 || fds[i].revents == 0)
+			if (ask[i].fd < 0 || ask[i].revents == 0)
 				continue;
 			if (i == 0) {
 				const std::string &part = sent < repeated
@@ -112,6 +136,7 @@ static void exchange(int infd, int outfd, int errfd, const Spawn &how,
 			}
 		}
 	}
+	return true;
 }
 
 Result run(const char *prog, const Spawn &how)
@@ -124,6 +149,11 @@ Result run(const char *prog, const Spawn &how)
 		check(pipe2(in, O_CLOEXEC), "pipe");
 		// Partial writes, so that the harness never blocks on a full pipe.
 		fcntl(in[1], F_SETFL, O_NONBLOCK);
+	}
+	if (how.nonblocking) {
+		for (int fd : { in[0], out[1] })
+			if (fd >= 0)
+				fcntl(fd, F_SETFL, O_NONBLOCK);
 	}
 
 	posix_spawn_file_actions_t fa;
@@ -192,7 +222,8 @@ Result run(const char *prog, const Spawn &how)
 	}
 
 	Result r{};
-	exchange(in[1], out[0], err[0], how, r);
+	if (!exchange(in[1], out[0], err[0], how, r))
+		kill(pid, SIGKILL);
 	int ws;
 	struct rusage ru;
 	while (wait4(pid, &ws, 0, &ru) < 0)
@@ -285,7 +316,7 @@ std::string fixture_zones()
 #endif
 }
 
-Coprocess::Coprocess(const char *prog, const Args &args, const char *tz)
+Coprocess::Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env)
 {
 	int in[2], out[2];
 	check(pipe2(in, O_CLOEXEC), "pipe");
@@ -302,11 +333,14 @@ Coprocess::Coprocess(const char *prog, const Args &args, const char *tz)
 	for (auto &w : words)
 		argv.push_back(const_cast<char *>(w.c_str()));
 	argv.push_back(nullptr);
-	std::string tzvar = std::string("TZ=") + tz;
-	char lcall[] = "LC_ALL=C";
-	char *envp[] = { const_cast<char *>(tzvar.c_str()), lcall, nullptr };
+	std::vector<std::string> vars = { std::string("TZ=") + tz, "LC_ALL=C" };
+	vars.insert(vars.end(), env.begin(), env.end());
+	std::vector<char *> envp;
+	for (auto &v : vars)
+		envp.push_back(const_cast<char *>(v.c_str()));
+	envp.push_back(nullptr);
 	pid_t pid;
-	int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp);
+	int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&fa);
 	close(in[0]);
 	close(out[1]);

@@ -30,6 +30,12 @@ struct Spawn {
 	// copy, and sends input_after last.
 	size_t input_repeat = 1;
 	std::string input_after;
+	// Pipes the child finds non-blocking, as some runtimes leave them;
+	// and a pause before input_after is sent and output is first read.
+	bool nonblocking = false;
+	int pause_ms = 0;
+	// A child that runs longer is killed, and its status is 128 + 9.
+	int time_limit_ms = 60000;
 };
 
 // Shows an argument in a test's name with no raw control bytes.
@@ -68,7 +74,7 @@ std::string fixture_zones();
 // answering each, as a script's coprocess would.
 class Coprocess {
 public:
-	Coprocess(const char *prog, const Args &args, const char *tz);
+	Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env = {});
 	~Coprocess();
 	void send(const std::string &text);
 	// What it writes within the time allowed; empty if nothing came.

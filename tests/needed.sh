@@ -12,7 +12,8 @@ fi
 case $flags in
 *-fsanitize*) echo "a sanitizer's runtime is a library of its own: skipped"; exit 77 ;;
 esac
-allowed=" __cxa_finalize __errno_location __libc_start_main __stack_chk_fail getenv localtime_r mktime strerror syscall _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__ "
+# putenv and tzset make glibc load a zone file that a stream sees replaced.
+allowed=" __cxa_finalize __errno_location __libc_start_main __stack_chk_fail getenv localtime_r mktime putenv strerror syscall tzset _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable __gmon_start__ "
 status=0
 for prog; do
 	needed=$(readelf -d "$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')

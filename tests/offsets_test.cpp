@@ -73,33 +73,14 @@ std::vector<std::int64_t> file_changes(const std::string &name)
 // again, it answers them all without glibc.  Counts those it answered.
 void expect_answers_of_glibc(const std::vector<std::int64_t> &moments, std::size_t &answered)
 {
-	static Offsets cache;
-	std::optional<std::tm> epoch = load_zone(cache, counted_local_time);
+	static StreamZone zone;
+	std::optional<std::tm> epoch = zone.load(counted_local_time);
 	EXPECT_TRUE(epoch.has_value());
-	Clock clock = Clock::stream(cache);
-	answered = 0;
-	for (std::int64_t t : moments) {
-		std::optional<std::tm> want = glibc_local_time(t);
-		std::optional<LocalTime> got = clock.local(t);
-		ASSERT_EQ(got.has_value(), want.has_value()) << t;
-		if (!want)
-			continue;
-		Civil c = got->civil;
-		ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second, got->offset, got->dst }),
-			  std::vector<std::int64_t>({ want->tm_year + 1900LL, want->tm_mon + 1, want->tm_mday, want->tm_hour,
-						      want->tm_min, want->tm_sec, want->tm_gmtoff, want->tm_isdst > 0 }))
-			<< "at " << t;
-		std::optional<Span> span = cache.find(t);
-		if (!span)
-			continue;
-		answered++;
-		ASSERT_TRUE(span->start <= t && t < span->end) << t;
-		for (std::int64_t edge : { span->start, span->end - 1 })
-			ASSERT_EQ(glibc_at(edge), (GlibcAnswer{ true, span->offset, span->dst })) << "span edge " << edge;
-	}
+	Clock clock = Clock::stream(zone.cache());
+	expect_answers_of(clock, zone.cache(), moments, answered);
 	long before = glibc_calls;
 	for (std::int64_t t : moments)
-		(void)cache.find(t);
+		(void)zone.cache().find(t);
 	EXPECT_EQ(glibc_calls, before) << "the cache asked glibc again";
 }
 
@@ -194,8 +175,9 @@ TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
 		else
 			unsetenv("TZDIR");
 		use_zone(s.tz);
-		static Offsets cache;
-		load_zone(cache);
+		static StreamZone zone;
+		zone.load();
+		Offsets &cache = zone.cache();
 		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 7 + 3607)
 			ASSERT_TRUE(cache.find(t).has_value()) << t;
 	}

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -67,8 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Unknown, Zones, testing::Values(
 	Zone{ "/etc/passwd", true },
 	Zone{ "/dev/null", true },
 	Zone{ "../../etc/passwd", true },
-	Zone{ "UTC", true },
-	Zone{ "UTC0:", true }));
+	Zone{ "UTC", true }));
 
 INSTANTIATE_TEST_SUITE_P(Known, Zones, testing::Values(
 	Zone{ "Fixture/East", false },
@@ -81,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(Known, Zones, testing::Values(
 	Zone{ "XXX0", false },
 	Zone{ "CET-1CEST,M3.5.0,M10.5.0/3", false },
 	Zone{ "<-00>0<+01>-1,J1/0,J365/25", false },
+	// glibc reads the rule and ignores what follows it.
+	Zone{ "UTC0:", false },
+	Zone{ "GMT0BST,M3.5.0/1,M10.5.0,", false },
 	Zone{ "", false },
 	Zone{ ":", false },
 	Zone{ nullptr, false }));
@@ -105,5 +115,58 @@ TEST(Zones, AbsolutePathToAZoneFile)
 		Result r = run(p.prog, how);
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// A file glibc reads is known, whatever it holds, and one it cannot read
+// is unknown: each case is first checked against glibc's own reading in
+// this process, where every type of the fixture has an offset other than
+// 0, and glibc answers as UTC only for a file it could not read.
+TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
+{
+	if (fixture_zones().empty())
+		GTEST_SKIP() << "no zic to make the fixture zones";
+	std::string folder = testing::TempDir() + "zones." + std::to_string(getpid());
+	mkdir(folder.c_str(), 0700);
+	std::ifstream in(fixture_zones() + "/Fixture/Ruled", std::ios::binary);
+	std::string ruled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string bad_counts = ruled;
+	bad_counts[ruled.find("TZif", 4) + 27] = 9;  // more standard-time flags than types
+	struct {
+		const char *name;
+		std::string bytes;
+		bool unknown;
+	} files[] = {
+		{ "Whole", ruled, false },
+		{ "CutInItsFooter", ruled.substr(0, ruled.size() - 1), false },
+		{ "Cut", ruled.substr(0, 100), true },
+		{ "BadCounts", bad_counts, true },
+		{ "Text", "not a zone\n", true },
+		{ "Empty", "", true },
+	};
+	for (const auto &f : files) {
+		SCOPED_TRACE(f.name);
+		std::string path = folder + "/" + f.name;
+		FILE *out = fopen(path.c_str(), "wb");
+		fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+		fclose(out);
+		setenv("TZ", path.c_str(), 1);
+		tzset();
+		bool glibc_reads = false;
+		for (time_t t : { 0L, 1900000000L, 1917000000L, 2200000000L }) {
+			struct tm tm;
+			glibc_reads = glibc_reads || (localtime_r(&t, &tm) && tm.tm_gmtoff != 0);
+		}
+		ASSERT_EQ(glibc_reads, !f.unknown);
+		for (const auto &p : { std::pair{ DATETOSECS, Args{ "1/1/1970", "0:0:0" } },
+				       std::pair{ SECSTODATE, Args{ "0" } } }) {
+			Spawn how;
+			how.args = p.second;
+			how.tz = f.name;
+			how.env = { "TZDIR=" + folder };
+			Result r = run(p.first, how);
+			EXPECT_EQ(r.err.find("warning: unknown time zone") != std::string::npos, f.unknown) << r.err;
+			EXPECT_EQ(r.status, 0);
+		}
 	}
 }

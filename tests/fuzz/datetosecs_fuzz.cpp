@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string_view bytes = *given;
 	std::size_t split = find_byte(bytes, '\0');
 	std::string_view operands[2] = { slice(bytes, 0, split), split < bytes.size() ? slice(bytes, split + 1) : "" };
-	Clock cached = Clock::stream(fuzz::cached), glibc = Clock::stream(fuzz::nothing);
+	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing);
 	Answer a = datetosecs.convert(operands, cached), b = datetosecs.convert(operands, glibc);
 	if (fuzz::said(a) != fuzz::said(b))
 		abort();

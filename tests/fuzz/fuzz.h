@@ -19,7 +19,8 @@
 
 namespace fuzz {
 
-inline epochconv::Offsets cached, nothing;
+inline epochconv::StreamZone zone;
+inline epochconv::Offsets nothing;
 inline int devnull = -1;
 
 inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, size_t n)
@@ -28,8 +29,7 @@ inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, s
 	if (fd < 0 || write(fd, bytes, n) != static_cast<ssize_t>(n))
 		abort();
 	lseek(fd, 0, SEEK_SET);
-	epochconv::Clock clock = epochconv::Clock::stream(cached);
-	epochconv::run_stream(program, clock, fd, devnull);
+	epochconv::run_stream(program, zone, fd, devnull);
 	close(fd);
 }
 
@@ -59,7 +59,7 @@ inline std::optional<std::string_view> operands_of(const epochconv::Program &pro
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	setenv("TZ", "America/New_York", 0);
-	epochconv::load_zone(fuzz::cached);
+	fuzz::zone.load();
 	fuzz::nothing.reset();
 	fuzz::devnull = open("/dev/null", O_WRONLY);
 	return 0;

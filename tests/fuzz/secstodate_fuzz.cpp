@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!given)
 		return 0;
 	std::string_view operands[1] = { *given };
-	Clock cached = Clock::stream(fuzz::cached), glibc = Clock::stream(fuzz::nothing), single = Clock::single_run();
+	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing), single = Clock::single_run();
 	Answer a = secstodate.convert(operands, cached), b = secstodate.convert(operands, glibc),
 	       c = secstodate.convert(operands, single);
 	if (fuzz::said(a) != fuzz::said(b) || fuzz::said(b) != fuzz::said(c))

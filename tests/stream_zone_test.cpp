@@ -1,0 +1,249 @@
+// The zone as a stream keeps it: its cache learns only the file that glibc
+// loaded, checks every segment it keeps against glibc, takes any crafted
+// file without undefined behaviour, and learns a replaced file anew.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "calendar.h"
+#include "fresh.h"
+#include "glibc.h"
+#include "offsets.h"
+#include "zone.h"
+
+using namespace epochconv;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A zone folder of this test's own, as TZDIR.
+std::string zone_folder()
+{
+	std::string folder = testing::TempDir() + "stream_zone." + std::to_string(getpid());
+	mkdir(folder.c_str(), 0700);
+	setenv("TZDIR", folder.c_str(), 1);
+	return folder;
+}
+
+Bytes installed(const char *zone)
+{
+	std::ifstream in(std::string("/usr/share/zoneinfo/") + zone, std::ios::binary);
+	return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A new file renamed over the old, as a package upgrade does it.
+void replace(const std::string &path, const Bytes &bytes)
+{
+	write_file(path + ".new", bytes);
+	ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+// Local times from 1960 to 2040, where New York's and Chicago's differ.
+std::vector<std::int64_t> moments()
+{
+	std::vector<std::int64_t> at;
+	std::mt19937_64 random(7);
+	std::uniform_int_distribution<std::int64_t> any(start_of_year(1960), start_of_year(2040));
+	for (int i = 0; i < 3000; i++)
+		at.push_back(any(random));
+	return at;
+}
+
+std::string swap_path;
+Bytes replacement;
+bool swapped;
+
+// glibc's answer, after which the zone file is replaced: the cache then
+// reads a file that glibc did not load.
+std::optional<std::tm> glibc_then_replace(std::int64_t t)
+{
+	std::optional<std::tm> answer = glibc_local_time(t);
+	if (!swapped) {
+		swapped = true;
+		replace(swap_path, replacement);
+	}
+	return answer;
+}
+
+std::optional<std::tm> glibc_then_overwrite(std::int64_t t)
+{
+	std::optional<std::tm> answer = glibc_local_time(t);
+	if (!swapped) {
+		swapped = true;
+		write_file(swap_path, replacement);
+	}
+	return answer;
+}
+
+// glibc's answers but an hour later for a stretch that starts and ends at
+// no transition: what glibc would say of a file other than the one read.
+std::optional<std::tm> glibc_of_another_file(std::int64_t t)
+{
+	std::optional<std::tm> answer = glibc_local_time(t);
+	if (answer && t >= 1000000000 && t < 1100000000)
+		answer->tm_gmtoff += 3600;
+	return answer;
+}
+
+}  // namespace
+
+TEST(StreamZone, LearnsOnlyTheFileGlibcLoaded)
+{
+	swap_path = zone_folder() + "/Swapped";
+	// glibc loads a file with daylight saving time from 1000000 to
+	// 2000000; then comes one without, which agrees with it at every
+	// transition of its own.
+	Bytes loaded = crafted_tzif({ 0, 1000000, 2000000, 3000000 }, { 0, 1, 0, 0 }, { { 3600, false }, { 7200, true } }, "");
+	replacement = crafted_tzif({ 0, 3000000 }, { 0, 0 }, { { 3600, false }, { 7200, true } }, "");
+	std::vector<std::int64_t> at = moments();
+	for (std::int64_t t = -1; t < 3000002; t += 49999)
+		at.push_back(t);
+	for (Oracle load : { glibc_then_replace, glibc_then_overwrite }) {
+		replace(swap_path, loaded);
+		use_zone("UTC0");
+		use_zone("Swapped");
+		swapped = false;
+		static StreamZone zone;
+		zone.load(load);
+		Clock clock = Clock::stream(zone.cache());
+		std::size_t answered;
+		expect_answers_of(clock, zone.cache(), at, answered);
+	}
+}
+
+TEST(StreamZone, EachSegmentIsCheckedAgainstGlibc)
+{
+	unsetenv("TZDIR");
+	use_zone("America/New_York");
+	static StreamZone zone;
+	zone.load(glibc_of_another_file);
+	Clock clock = Clock::stream(zone.cache());
+	std::size_t answered;
+	expect_answers_of(clock, zone.cache(), moments(), answered, glibc_of_another_file);
+}
+
+struct Crafted {
+	const char *name;
+	std::vector<std::int64_t> times;
+	std::vector<unsigned char> type_of;
+	std::string footer;
+};
+
+void PrintTo(const Crafted &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+class CraftedFiles : public testing::TestWithParam<Crafted> {};
+
+// Whatever a file holds, the cache's answers are glibc's, and so are the
+// fresh search's; under the sanitizers, without a report.
+TEST_P(CraftedFiles, AnswerAsGlibcDoes)
+{
+	const Crafted &c = GetParam();
+	std::string folder = zone_folder();
+	write_file(folder + "/Crafted", crafted_tzif(c.times, c.type_of, { { 3600, false }, { 7200, true } }, c.footer));
+	use_zone("UTC0");
+	use_zone("Crafted");
+	static StreamZone zone;
+	zone.load();
+	// In order: glibc's answers before a file's last transition may
+	// change once it has converted a moment after it.
+	std::vector<std::int64_t> at = { INT64_MIN, INT64_MIN + 1, -Offsets::far - 1, -Offsets::far, 0,
+					 Offsets::far - 1, Offsets::far, INT64_MAX - 1, INT64_MAX };
+	for (std::int64_t t : c.times)
+		for (std::int64_t d : { -1, 0, 1 })
+			if ((d < 0 && t > INT64_MIN) || d == 0 || (d > 0 && t < INT64_MAX))
+				at.push_back(t + d);
+	std::mt19937_64 random(3);
+	std::uniform_int_distribution<std::int64_t> any(-(std::int64_t{ 1 } << 50), std::int64_t{ 1 } << 50);
+	for (int i = 0; i < 2000; i++)
+		at.push_back(any(random));
+	Clock clock = Clock::stream(zone.cache());
+	std::size_t answered;
+	expect_answers_of(clock, zone.cache(), at, answered);
+	static Offsets nothing;
+	nothing.reset();
+	Clock glibc = Clock::stream(nothing);
+	for (std::int64_t t : at) {
+		std::tm wanted = {};
+		Civil civil = civil_from_seconds(std::clamp(t, -Offsets::far, Offsets::far));
+		wanted.tm_year = static_cast<int>(civil.year - 1900);
+		wanted.tm_mday = civil.day;
+		wanted.tm_isdst = -1;
+		std::optional<Moment> a = fresh_mktime(wanted, clock), b = fresh_mktime(wanted, glibc);
+		ASSERT_EQ(a.has_value(), b.has_value());
+		if (a)
+			ASSERT_EQ(a->count, b->count);
+	}
+}
+
+std::vector<std::int64_t> many(std::size_t n)
+{
+	std::vector<std::int64_t> times;
+	for (std::size_t i = 0; i < n; i++)
+		times.push_back(static_cast<std::int64_t>(i) * 15778800 - 1000000000);
+	return times;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, CraftedFiles, testing::Values(
+	// Far before any year that fits an int, with a rule after.
+	Crafted{ "distant", { -67768043796959688 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "near-least", { -9223372036854775797 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "least", { INT64_MIN }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "greatest", { INT64_MAX }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "both-ends", { INT64_MIN, INT64_MAX }, { 0, 1 }, "XXX-1" },
+	Crafted{ "big-bang", { -(std::int64_t{ 1 } << 59), 0 }, { 1, 0 }, "" },
+	Crafted{ "unsorted", { 100, 50 }, { 1, 0 }, "" },
+	Crafted{ "too-many", many(1100), std::vector<unsigned char>(1100, 1), "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "at-the-limit", many(1024), std::vector<unsigned char>(1024, 1), "" },
+	Crafted{ "far-rule", { Offsets::far - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "before-far", { -Offsets::far - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" }));
+
+INSTANTIATE_TEST_SUITE_P(Footers, CraftedFiles, testing::Values(
+	Crafted{ "garbage", { 0 }, { 1 }, "!!!" },
+	Crafted{ "fixed", { 0 }, { 1 }, "XXX-3" },
+	Crafted{ "lenient", { 0 }, { 1 }, "GMT0BST,M3.5.0/1,M10.5.0," },
+	Crafted{ "default-dates", { 0 }, { 1 }, "EST5EDT" },
+	// glibc stops reading the file once it has used such a footer.
+	Crafted{ "default-dates-later", { 1000000000 }, { 0 }, "EST5EDT" },
+	Crafted{ "none", { 0 }, { 1 }, "" },
+	Crafted{ "no-transitions", {}, {}, "CET-1CEST,M3.5.0,M10.5.0/3" }));
+
+// Replaced by a rename or written in place, the file is learnt anew, and
+// glibc loads it again; while it stays as it is, nothing is asked.
+TEST(StreamZone, LearnsAReplacedFileAnew)
+{
+	if (installed("America/Chicago").empty())
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	std::string path = zone_folder() + "/Replaced";
+	replace(path, installed("America/New_York"));
+	use_zone("UTC0");
+	use_zone("Replaced");
+	static StreamZone zone;
+	zone.load();
+	Clock clock = Clock::stream(zone.cache());
+	const std::int64_t july = 1783180800;
+	EXPECT_EQ(clock.local(july)->offset, -4 * 3600);
+	replace(path, installed("America/Chicago"));
+	zone.recheck();
+	EXPECT_EQ(clock.local(july)->offset, -5 * 3600);
+	EXPECT_EQ(glibc_at(july).offset, -5 * 3600);
+	write_file(path, installed("America/New_York"));
+	zone.recheck();
+	EXPECT_EQ(clock.local(july)->offset, -4 * 3600);
+	EXPECT_EQ(glibc_at(july).offset, -4 * 3600);
+	EXPECT_STREQ(getenv("TZ"), "Replaced");
+	std::size_t answered;
+	expect_answers_of(clock, zone.cache(), moments(), answered);
+	EXPECT_GT(answered, 2900u);
+}
