@@ -154,9 +154,9 @@ bool read_month_week_day(Cursor &at, ChangeDate &date)
 	return parts[0] >= 1 && parts[0] <= 12 && parts[1] >= 1 && parts[1] <= 5 && parts[2] <= 6;
 }
 
-// [,]date[/time], the start of daylight saving time if `first`, else its
-// end; with nothing left, the US dates.
-std::optional<ChangeDate> read_change(Cursor &at, bool first)
+// [,]date[/time]; with nothing left, the US end date, as only the end can
+// be missing here: a rule without a start has default dates.
+std::optional<ChangeDate> read_change(Cursor &at)
 {
 	at.skip_if(',');
 	ChangeDate date{};
@@ -174,8 +174,7 @@ std::optional<ChangeDate> read_change(Cursor &at, bool first)
 		if (!read_month_week_day(at, date))
 			return std::nullopt;
 	} else if (at.at_end()) {
-		date = first ? ChangeDate{ ChangeKind::MonthWeekDay, 0, 3, 2, 0 }
-			     : ChangeDate{ ChangeKind::MonthWeekDay, 0, 11, 1, 0 };
+		date = { ChangeKind::MonthWeekDay, 0, 11, 1, 0 };
 	} else {
 		return std::nullopt;
 	}
@@ -206,8 +205,8 @@ void read_daylight(Cursor &at, PosixRule &rule)
 			return;
 		}
 	}
-	std::optional<ChangeDate> start = read_change(at, true);
-	std::optional<ChangeDate> end = start ? read_change(at, false) : std::nullopt;
+	std::optional<ChangeDate> start = read_change(at);
+	std::optional<ChangeDate> end = start ? read_change(at) : std::nullopt;
 	rule.ignored = at.rest();
 	if (!name || !end) {
 		rule.shape = RuleShape::Irregular;

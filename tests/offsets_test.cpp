@@ -121,6 +121,9 @@ const Rule rules[] = {
 	{ "AAA3BBB,M3.2.0/167,M11.1.0/-167", 0.5 },
 	// A trailing comma, which glibc ignores.
 	{ "GMT0BST,M3.5.0/1,M10.5.0,", 0.5 },
+	// A change in January, and one of the DST flag alone.
+	{ "AAA3BBB,J10,J300", 0.5 },
+	{ "AAA0BBB0,M3.2.0,M11.1.0", 0.5 },
 	{ "UTC0", 1 },
 	{ "<+0545>-5:45", 1 },
 	// What glibc cannot be held to: left to it.

@@ -3,7 +3,11 @@
 // starts and ends; or, for what is no rule, UTC.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <string>
@@ -52,10 +56,23 @@ const std::int64_t january = start_of_year(2026) + 14 * 86400, july = january + 
 
 }  // namespace
 
+// The rule at the very end of readable memory, with no NUL after it: a
+// footer is a view into a file's bytes.
+std::string_view at_the_end_of_memory(std::string_view text)
+{
+	long page = sysconf(_SC_PAGESIZE);
+	auto *map = static_cast<char *>(mmap(nullptr, 2 * static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+					     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	mprotect(map + page, static_cast<size_t>(page), PROT_NONE);
+	char *start = map + page - text.size();
+	std::copy(text.begin(), text.end(), start);
+	return { start, text.size() };
+}
+
 TEST_P(PosixRules, ReadAsGlibcReadsThem)
 {
 	const Case &c = GetParam();
-	Result<PosixRule, NotARule> rule = read_posix_rule(c.tz);
+	Result<PosixRule, NotARule> rule = read_posix_rule(at_the_end_of_memory(c.tz));
 	ASSERT_EQ(static_cast<bool>(rule), c.is_rule);
 	if (!rule) {
 		for (std::int64_t t : { january, july })
@@ -123,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Yearly, PosixRules, testing::Values(
 	Case{ "EST5:99:99EDT,M3.2.0,M11.1.0", true, RuleShape::Yearly },
 	Case{ "EST5EDT,M3.2.0/65538,M11.1.0", true, RuleShape::Yearly },
 	Case{ "EST5:-1EDT,M3.2.0,M11.1.0", true, RuleShape::Yearly },
+	Case{ "EST5:60EDT,M3.2.0,M11.1.0", true, RuleShape::Yearly },
 	Case{ "EST5EDT,M3.2.0/x,M11.1.0", true, RuleShape::Irregular }));
 
 INSTANTIATE_TEST_SUITE_P(Fixed, PosixRules, testing::Values(
@@ -130,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Fixed, PosixRules, testing::Values(
 	Case{ "<+0545>-5:45", true, RuleShape::Fixed },
 	Case{ "XXX-1", true, RuleShape::Fixed },
 	Case{ "EST+5", true, RuleShape::Fixed },
-	Case{ "<-00>0", true, RuleShape::Fixed }));
+	Case{ "<-00>0", true, RuleShape::Fixed },
+	Case{ "xyz-3", true, RuleShape::Fixed }));
 
 INSTANTIATE_TEST_SUITE_P(DefaultDates, PosixRules, testing::Values(
 	Case{ "EST5EDT", true, RuleShape::DefaultDates },
@@ -143,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Irregular, PosixRules, testing::Values(
 	Case{ "EST5EDT,X", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M13.1.0,M11.1.0", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M3.0.0,M11.1.0", true, RuleShape::Irregular },
+	Case{ "EST5EDT,M0.2.0,M11.1.0", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M3.2.7,M11.1.0", true, RuleShape::Irregular },
 	Case{ "EST5EDT,J0,J365", true, RuleShape::Irregular },
 	Case{ "EST5EDT,366,J365", true, RuleShape::Irregular },

@@ -247,3 +247,19 @@ TEST(StreamZone, LearnsAReplacedFileAnew)
 	expect_answers_of(clock, zone.cache(), moments(), answered);
 	EXPECT_GT(answered, 2900u);
 }
+
+// A path outside the zone folder is a name glibc refuses to a set-user-ID
+// program, which then reads TZ otherwise; the cache leaves it to glibc.
+TEST(StreamZone, LeavesNamesRefusedToSetUserIdToGlibc)
+{
+	std::string folder = zone_folder();
+	write_file(folder + "/Zone", crafted_tzif({ 0 }, { 1 }, { { 3600, false }, { 7200, true } }, "XXX-1"));
+	for (const std::string &tz : { std::string("Zone"), folder + "/Zone", "../" + folder.substr(folder.rfind('/') + 1) + "/Zone" }) {
+		SCOPED_TRACE(tz);
+		use_zone(tz.c_str());
+		static StreamZone zone;
+		zone.load();
+		EXPECT_EQ(zone.cache().find(1000).has_value(), tz == "Zone");
+		EXPECT_EQ(glibc_at(1000).offset, 3600);
+	}
+}

@@ -114,19 +114,23 @@ TEST(Tzif, ReadsAZoneFileAsGlibcDoes)
 	EXPECT_LT(old->transition(0), 0);
 }
 
+// Of the second form and of the first, which has no footer.
 TEST(Tzif, EveryCutIsReadOrRefusedAsGlibcDoes)
 {
-	Bytes bytes = fixture("Fixture/Ruled");
-	Result<Tzif, TzifError> whole = read_tzif(bytes);
-	ASSERT_TRUE(whole);
-	std::vector<std::int64_t> moments = moments_of(*whole);
-	for (size_t size = 0; size <= bytes.size(); size++) {
-		Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
-		Guarded guarded(cut);
-		Result<Tzif, TzifError> zone = read_tzif(guarded.span());
-		ASSERT_EQ(static_cast<bool>(zone), glibc_reads(cut, moments)) << "cut at " << size;
-		if (zone && size < bytes.size()) {
-			EXPECT_NE(zone->footer(), whole->footer()) << "cut at " << size;
+	Bytes second = fixture("Fixture/Ruled"), first = second;
+	first[4] = 0;
+	for (const Bytes &bytes : { second, first }) {
+		Result<Tzif, TzifError> whole = read_tzif(bytes);
+		ASSERT_TRUE(whole);
+		std::vector<std::int64_t> moments = moments_of(*whole);
+		for (size_t size = 0; size <= bytes.size(); size++) {
+			Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+			Guarded guarded(cut);
+			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
+			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(cut, moments)) << "cut at " << size;
+			if (zone && size < bytes.size() && &bytes == &second) {
+				EXPECT_NE(zone->footer(), whole->footer()) << "cut at " << size;
+			}
 		}
 	}
 }
@@ -138,7 +142,8 @@ TEST(Tzif, EveryFlippedByteIsReadOrRefusedAsGlibcDoes)
 	ASSERT_TRUE(whole);
 	std::vector<std::int64_t> moments = moments_of(*whole);
 	for (size_t i = 0; i < bytes.size(); i++) {
-		for (unsigned char mask : { 0xff, 0x01, 0x80 }) {
+		// 0x05 and 0x07 make a type index of 1 or 3 the count of types.
+		for (unsigned char mask : { 0xff, 0x01, 0x80, 0x05, 0x07 }) {
 			Bytes flipped = bytes;
 			flipped[i] ^= mask;
 			Guarded guarded(flipped);
