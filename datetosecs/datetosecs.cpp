@@ -1,6 +1,5 @@
 // datetosecs: print a local date and time as seconds since the Epoch.
 #include <array>
-#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -13,7 +12,7 @@ namespace {
 
 constexpr std::string_view usage =
 	"usage: datetosecs [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
-	"       datetosecs -\n"
+	"       datetosecs [--blank] -\n"
 	"       datetosecs --help | --version\n";
 
 constexpr std::string_view help =
@@ -25,6 +24,7 @@ constexpr std::string_view help =
 	"  HOUR:MINUTE:SECOND  time on the 24-hour clock\n"
 	"  -                   read a date and a time from each line of standard\n"
 	"                      input and print a line for each\n"
+	"  --blank             with -, print an empty line for each line refused\n"
 	"\n"
 	"Each number is a decimal integer that may follow white space and carry a\n"
 	"sign. A value outside its usual range carries into the next unit: 13/1/2026\n"
@@ -52,62 +52,73 @@ constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', {
 
 using Numbers = std::array<int, 3>;
 
-// One number by the rules of sscanf's "%d": white space and a sign may
-// come first.  Unlike sscanf, a number that does not fit an int is said
-// to be out of range: sscanf's behaviour for one is undefined.
-enum class NumberError { Malformed, OutOfRange };
-Result<int, NumberError> read_number(std::string_view &rest)
+// Why three numbers could not be read: which of them, and how.
+struct NumberFault {
+	enum class Kind { Malformed, OutOfRange } kind;
+	std::size_t which;
+};
+
+// One number by the rules of sscanf's "%d", from `at` in text: white space
+// and a sign may come first.  Unlike sscanf, a number that does not fit an
+// int is said to be out of range: sscanf's behaviour for one is undefined.
+Result<int, NumberFault::Kind> read_number(std::string_view text, std::size_t &at)
 {
-	std::size_t i = 0;
-	while (i < rest.size() && is_space(rest[i]))
+	std::size_t i = at;
+	// Most numbers follow their separator straight away.
+	while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ' && is_space(text[i]))
 		i++;
-	bool minus = i < rest.size() && rest[i] == '-';
-	if (i < rest.size() && (rest[i] == '-' || rest[i] == '+'))
+	bool minus = i < text.size() && text[i] == '-';
+	if (i < text.size() && (text[i] == '-' || text[i] == '+'))
 		i++;
-	if (i == rest.size() || !is_digit(rest[i]))
-		return Failure{ NumberError::Malformed };
+	std::size_t first = i;
 	std::uint64_t magnitude = 0;
-	auto [end, error] = std::from_chars(rest.data() + i, rest.data() + rest.size(), magnitude);
-	rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+	// Past the eleventh digit the count wraps, as unsigned numbers do, but
+	// it is out of range anyway.
+	for (unsigned digit; i < text.size() && (digit = static_cast<unsigned char>(text[i]) - 48u) <= 9; i++)
+		magnitude = magnitude * 10 + digit;
+	at = i;
+	if (i == first)
+		return Failure{ NumberFault::Kind::Malformed };
 	std::uint64_t limit = minus ? std::uint64_t{ INT_MAX } + 1 : INT_MAX;
-	if (error != std::errc() || magnitude > limit)
-		return Failure{ NumberError::OutOfRange };
+	if (i - first > 11 || magnitude > limit)
+		return Failure{ NumberFault::Kind::OutOfRange };
 	return static_cast<int>(minus ? 0 - magnitude : magnitude);
 }
 
 // Three numbers, each separator straight after its number; text after the
 // third is ignored.
-Result<Numbers, Refusal> read_numbers(std::string_view arg, const Notation &notation)
+Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator)
 {
 	Numbers numbers{};
-	std::string_view rest = arg;
-	Refusal malformed(notation.invalid, Quote{ arg }, "': expected ", notation.form);
+	std::size_t at = 0;
 	for (std::size_t i = 0; i < 3; i++) {
-		if (i > 0) {
-			if (rest.empty() || rest[0] != notation.separator)
-				return Failure{ malformed };
-			rest.remove_prefix(1);
-		}
-		Result<int, NumberError> number = read_number(rest);
-		if (!number && number.error() == NumberError::Malformed)
-			return Failure{ malformed };
+		if (i > 0 && (at == arg.size() || arg[at++] != separator))
+			return Failure{ NumberFault{ NumberFault::Kind::Malformed, i } };
+		Result<int, NumberFault::Kind> number = read_number(arg, at);
 		if (!number)
-			return Failure{ Refusal(notation.invalid, Quote{ arg }, "': ", notation.names[i], " out of range") };
+			return Failure{ NumberFault{ number.error(), i } };
 		numbers[i] = *number;
 	}
 	return numbers;
+}
+
+Refusal refusal(std::string_view arg, const Notation &notation, const NumberFault &fault)
+{
+	if (fault.kind == NumberFault::Kind::Malformed)
+		return Refusal(notation.invalid, Quote{ arg }, "': expected ", notation.form);
+	return Refusal(notation.invalid, Quote{ arg }, "': ", notation.names[fault.which], " out of range");
 }
 
 // The line for a date and a time, or why there is none.
 Answer convert(Operands operands, Clock &clock)
 {
 	std::string_view date = operands[0], time = operands[1];
-	Result<Numbers, Refusal> day = read_numbers(date, date_notation);
+	Result<Numbers, NumberFault> day = read_numbers(date, date_notation.separator);
 	if (!day)
-		return Failure{ day.error() };
-	Result<Numbers, Refusal> clock_time = read_numbers(time, time_notation);
+		return Failure{ refusal(date, date_notation, day.error()) };
+	Result<Numbers, NumberFault> clock_time = read_numbers(time, time_notation.separator);
 	if (!clock_time)
-		return Failure{ clock_time.error() };
+		return Failure{ refusal(time, time_notation, clock_time.error()) };
 	auto [month, mday, year] = *day;
 	// Both adjustments below must stay inside an int.
 	if (year < INT_MIN + 1900 || month == INT_MIN)
@@ -124,8 +135,8 @@ Answer convert(Operands operands, Clock &clock)
 	std::optional<Moment> moment = clock.moment(wanted);
 	if (!moment)
 		return Failure{ Refusal("moment '", Quote{ date }, " ", Quote{ time }, "' cannot be represented") };
-	Converted converted{ Line("seconds since the Epoch: ", Decimal(moment->count)), moment->offset == 0 && !moment->dst };
-	converted.line.append('\n');
+	Converted converted{ Line("seconds since the Epoch: "), moment->offset == 0 && !moment->dst };
+	converted.line.append_decimal(moment->count).append('\n');
 	return converted;
 }
 
@@ -136,7 +147,8 @@ Answer convert(Operands operands, Clock &clock)
 // Named outside this file too, by the fuzzing target.
 extern const Program datetosecs;
 constexpr Program datetosecs{
-	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND", convert,
+	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND",
+	"expected the date and the time as two arguments", convert,
 };
 
 }  // namespace epochconv

@@ -1,5 +1,4 @@
 // secstodate: print seconds since the Epoch as a local -fromtime= option line.
-#include <charconv>
 #include <climits>
 #include <cstdint>
 
@@ -9,9 +8,11 @@
 namespace epochconv {
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::string_view usage =
 	"usage: secstodate [--] SECONDS\n"
-	"       secstodate -\n"
+	"       secstodate [--blank] -\n"
 	"       secstodate --help | --version\n";
 
 constexpr std::string_view help =
@@ -24,6 +25,7 @@ constexpr std::string_view help =
 	"           after them is ignored\n"
 	"  -        read a count from each line of standard input and print a\n"
 	"           line for each\n"
+	"  --blank  with -, print an empty line for each line refused\n"
 	"\n"
 	"-- ends the options. The time zone is TZ's if it is set, else the\n"
 	"system's; an unknown zone is UTC, with a warning.\n"
@@ -40,20 +42,55 @@ enum class CountError { Malformed, OutOfRange };
 Result<std::int64_t, CountError> read_count(std::string_view arg)
 {
 	bool minus = !arg.empty() && arg[0] == '-';
-	std::string_view digits = slice(arg, minus);
-	if (digits.empty() || !is_digit(digits[0]))
+	std::size_t first = minus, i = first;
+	if (i == arg.size() || !is_digit(arg[i]))
 		return Failure{ CountError::Malformed };
+	while (i < arg.size() && arg[i] == '0')
+		i++;
+	// Nineteen digits fit 64 bits unsigned, and any twenty are past 2^63;
+	// past them the count wraps, as unsigned numbers do, but is refused.
+	std::size_t significant = i;
 	std::uint64_t magnitude = 0;
-	auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+	for (Digits eight; i + 8 <= arg.size() && (eight = eight_digits(arg.data() + i)).count == 8; i += 8)
+		magnitude = magnitude * 100000000 + eight.value;
+	for (; i < arg.size() && is_digit(arg[i]); i++)
+		magnitude = magnitude * 10 + static_cast<unsigned>(arg[i] - '0');
 	std::uint64_t limit = minus ? std::uint64_t{ 1 } << 63 : (std::uint64_t{ 1 } << 63) - 1;
-	if (error != std::errc() || magnitude > limit)
+	if (i - significant > 19 || magnitude > limit)
 		return Failure{ CountError::OutOfRange };
 	return minus ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-void two_digits(Line &line, int n)
+// The option line of a local time: the month, the day, the hour and the
+// minute two digits each, the year as many as it has.  Written at a
+// pointer, which stays in a register as a line's size would not.
+Line option_line(const Civil &c)
 {
-	line.append(static_cast<char>('0' + n / 10)).append(static_cast<char>('0' + n % 10));
+	char text[64];
+	char *p = text;
+	auto put = [&p](std::string_view s) {
+		copy_bytes(p, s.data(), s.size());
+		p += s.size();
+	};
+	auto two = [&put](int n) { put({ digit_pairs.data() + 2 * n, 2 }); };
+	put("-fromtime="sv);
+	two(c.month);
+	*p++ = '/';
+	two(c.day);
+	*p++ = '/';
+	if (c.year >= 1000 && c.year <= 9999) {
+		two(static_cast<int>(c.year / 100));
+		two(static_cast<int>(c.year % 100));
+	} else {
+		char digits[20];
+		put(decimal_digits(c.year, digits));
+	}
+	put(" -fromtime="sv);
+	two(c.hour);
+	*p++ = ':';
+	two(c.minute);
+	*p++ = '\n';
+	return Line(std::string_view(text, static_cast<std::size_t>(p - text)));
 }
 
 // The line for a count, or why there is none.
@@ -67,18 +104,7 @@ Answer convert(Operands operands, Clock &clock)
 	// %Y is tm_year + 1900, which must fit an int too.
 	if (!local || local->civil.year > INT_MAX)
 		return Failure{ Refusal("invalid count of seconds '", Quote{ arg }, "': out of range") };
-	const Civil &c = local->civil;
-	Converted converted{ Line("-fromtime="), local->offset == 0 && !local->dst };
-	Line &line = converted.line;
-	two_digits(line, c.month);
-	line.append('/');
-	two_digits(line, c.day);
-	line.append("/", Decimal(c.year), " -fromtime=");
-	two_digits(line, c.hour);
-	line.append(':');
-	two_digits(line, c.minute);
-	line.append('\n');
-	return converted;
+	return Converted{ option_line(local->civil), local->offset == 0 && !local->dst };
 }
 
 
@@ -87,7 +113,7 @@ Answer convert(Operands operands, Clock &clock)
 
 // Named outside this file too, by the fuzzing target.
 extern const Program secstodate;
-constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", convert };
+constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", convert };
 
 }  // namespace epochconv
 

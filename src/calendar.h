@@ -34,6 +34,16 @@ constexpr bool is_leap_year(std::int64_t year)
 constexpr std::int64_t days_from_civil(std::int64_t year, int month, int day)
 {
 	std::int64_t y = year - (month <= 2);
+	// Within a million years, counted in unsigned numbers from some eras
+	// before, as a stream does for each line.
+	if (y > -1000000 && y < 1000000 && day >= 1 && day <= 31) {
+		constexpr std::uint32_t eras_before = 4000;
+		auto shifted = static_cast<std::uint32_t>(y + 400 * eras_before);
+		std::uint32_t era = shifted / 400, year_of_era = shifted - era * 400;
+		auto day_of_year = static_cast<std::uint32_t>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
+		std::uint32_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+		return (static_cast<std::int64_t>(era) - eras_before) * days_per_400_years + day_of_era - 719468;
+	}
 	std::int64_t era = floor_div(y, 400);
 	std::int64_t year_of_era = y - era * 400;
 	std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
@@ -79,13 +89,34 @@ struct Civil {
 	int second;
 };
 
-// The civil date and time of a count of seconds read as UTC.
+// The civil date and time of a count of seconds read as UTC.  Within 2^45
+// seconds of the Epoch, a million years or so, it counts in unsigned
+// numbers from a March 1 some eras before, as a stream does for each line;
+// farther out, in signed ones.
 constexpr Civil civil_from_seconds(std::int64_t seconds)
 {
-	std::int64_t days = floor_div(seconds, seconds_per_day);
-	auto of_day = static_cast<int>(seconds - days * seconds_per_day);
-	CivilDay date = civil_from_days(days);
-	return { date.year, date.month, date.day, of_day / 3600, of_day / 60 % 60, of_day % 60 };
+	constexpr std::int64_t near = std::int64_t{ 1 } << 45;
+	constexpr std::uint64_t eras_before = 4000, days_before = 719468 + eras_before * days_per_400_years;
+	if (seconds < -near || seconds >= near) {
+		std::int64_t days = floor_div(seconds, seconds_per_day);
+		auto of_day = static_cast<int>(seconds - days * seconds_per_day);
+		CivilDay date = civil_from_days(days);
+		return { date.year, date.month, date.day, of_day / 3600, of_day / 60 % 60, of_day % 60 };
+	}
+	std::uint64_t since = static_cast<std::uint64_t>(seconds) + days_before * seconds_per_day;
+	std::uint64_t days = since / seconds_per_day;
+	auto of_day = static_cast<std::uint32_t>(since - days * seconds_per_day);
+	std::uint64_t era = days / days_per_400_years;
+	auto day_of_era = static_cast<std::uint32_t>(days - era * days_per_400_years);
+	std::uint32_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+	std::uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+	std::uint32_t shifted_month = (5 * day_of_year + 2) / 153;  // 0 is March
+	std::uint32_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+	bool january_or_february = shifted_month >= 10;
+	auto year = static_cast<std::int64_t>(year_of_era + (era - eras_before) * 400 + january_or_february);
+	auto month = static_cast<int>(january_or_february ? shifted_month - 9 : shifted_month + 3);
+	return { year, month, static_cast<int>(day), static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60),
+		 static_cast<int>(of_day % 60) };
 }
 
 // The count of seconds of a date and a clock time read as UTC: the fields

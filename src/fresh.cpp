@@ -22,8 +22,9 @@ struct Wanted {
 
 Wanted read_wanted(const std::tm &tm)
 {
-	std::int64_t year = tm.tm_year + 1900LL + floor_div(tm.tm_mon, 12);
-	int month = static_cast<int>(floor_mod(tm.tm_mon, 12)) + 1;
+	bool in_range = tm.tm_mon >= 0 && tm.tm_mon < 12;
+	std::int64_t year = tm.tm_year + 1900LL + (in_range ? 0 : floor_div(tm.tm_mon, 12));
+	int month = (in_range ? tm.tm_mon : static_cast<int>(floor_mod(tm.tm_mon, 12))) + 1;
 	int held = std::clamp(tm.tm_sec, 0, 59);
 	std::int64_t days = days_from_civil(year, month, 1) + tm.tm_mday - 1;
 	return { ((days * 24 + tm.tm_hour) * 60 + tm.tm_min) * 60 + held, held, tm.tm_sec };
@@ -31,14 +32,14 @@ Wanted read_wanted(const std::tm &tm)
 
 struct Probe {
 	std::int64_t at;
-	LocalTime local;
+	LocalCount local;
 };
 
 // Local time at t or, where its year would not fit an int, at the moment
 // nearest to t on the way to the Epoch whose year does.
 std::optional<Probe> probe(Clock &clock, std::int64_t t)
 {
-	if (std::optional<LocalTime> local = clock.local(t))
+	if (std::optional<LocalCount> local = clock.local_count(t))
 		return Probe{ t, *local };
 	std::int64_t beyond = t, within = 0;
 	std::optional<Probe> nearest;
@@ -46,7 +47,7 @@ std::optional<Probe> probe(Clock &clock, std::int64_t t)
 		std::int64_t middle = std::midpoint(beyond, within);
 		if (middle == beyond || middle == within)
 			return nearest;
-		if (std::optional<LocalTime> local = clock.local(middle)) {
+		if (std::optional<LocalCount> local = clock.local_count(middle)) {
 			within = middle;
 			nearest = Probe{ middle, *local };
 		} else {
@@ -62,6 +63,13 @@ std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, Clock &clock)
 	Wanted wanted = read_wanted(wanted_fields);
 	// The first guess reads the fields as UTC: an offset of 0.
 	std::int64_t guess = wanted.wall;
+	// Most often the guess and the moment that its offset gives lie in one
+	// span: the second probe then agrees with the first.
+	if (std::optional<Span> span = clock.span(guess)) {
+		std::int64_t count = guess - span->offset;
+		if (count >= span->start && count < span->end && wanted.second == wanted.held_second)
+			return Moment{ count, span->offset, span->dst };
+	}
 	// A search that comes back to the guess before last, not the last,
 	// is going back and forth across a skipped hour.
 	std::int64_t last = guess, before_last = guess;
@@ -87,13 +95,13 @@ std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, Clock &clock)
 		guess = found->at + miss;
 	}
 	Moment moment{ found->at, found->local.offset, found->local.dst };
-	if (wanted.second == found->local.civil.second)
+	if (wanted.second == found->local.second)
 		return moment;
 	// Where the search settled on a leap second's 60 instead of a wanted
 	// 0, the moment is one second on.
-	bool leap_second = wanted.held_second == 0 && found->local.civil.second == 60;
+	bool leap_second = wanted.held_second == 0 && found->local.second == 60;
 	moment.count += wanted.second - wanted.held_second + leap_second;
-	std::optional<LocalTime> local = clock.local(moment.count);
+	std::optional<LocalCount> local = clock.local_count(moment.count);
 	if (!local)
 		return std::nullopt;
 	return Moment{ moment.count, local->offset, local->dst };

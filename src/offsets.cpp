@@ -28,17 +28,21 @@ void Offsets::reset(Oracle oracle)
 		year.known = Known::NotYet;
 }
 
-void Offsets::learn_rule(RuleShape shape)
-{
-	if (shape == RuleShape::Fixed) {
-		learn_fixed(-far, std::nullopt);
-	} else if (shape == RuleShape::Yearly) {
-		tail_ = Tail::Yearly;
-		first_year_ = 1900;
-	}
-}
-
 namespace {
+
+// glibc computes a year's changes from the rule the same way for every
+// year after 1970: from the year's first second, by a day that depends
+// only on whether it is a leap year and on the weekday of its January 1.
+// So years alike in both have their changes alike, seconds into the year;
+// years before 1971 glibc computes from 1970, and they are left to it.
+constexpr std::int64_t first_ruled_year = 1971;
+
+std::size_t year_kind(std::int64_t year)
+{
+	std::int64_t january = days_from_civil(year, 1, 1);
+	// 1970-01-01 was a Thursday.
+	return static_cast<std::size_t>(floor_mod(january + 4, 7) * 2 + is_leap_year(year));
+}
 
 bool answers(const std::optional<std::tm> &local, std::int32_t offset, bool dst)
 {
@@ -56,6 +60,17 @@ TzifType type_before_transitions(const Tzif &file)
 }
 
 }  // namespace
+
+void Offsets::learn_rule(RuleShape shape)
+{
+	if (shape == RuleShape::Fixed) {
+		learn_fixed(-far, std::nullopt);
+	} else if (shape == RuleShape::Yearly) {
+		tail_ = Tail::Yearly;
+		start_years(first_ruled_year);
+	}
+}
+
 
 // glibc keeps one offset from `from` on: its answer there is the span's,
 // if it is the one expected.
@@ -106,6 +121,7 @@ void Offsets::learn_transitions(const Tzif &file)
 				segment_[i + 1] = { Known::NotYet, type.offset, type.dst };
 		}
 		transitions_ = n;
+		index_transitions();
 	}
 	tail_start_ = last;
 	learn_footer(file.footer(), last, file.type_after(n - 1));
@@ -126,7 +142,7 @@ void Offsets::learn_footer(std::string_view footer, std::int64_t last, TzifType 
 		learn_fixed(last, TzifType{ rule->standard_offset, false });
 	} else if (rule->shape == RuleShape::Yearly && last > -far && last < far) {
 		tail_ = Tail::Yearly;
-		first_year_ = civil_from_seconds(last).year;
+		start_years(civil_from_seconds(last).year + 1);
 	}
 }
 
@@ -156,12 +172,40 @@ std::optional<Span> Offsets::find(std::int64_t t)
 	return std::nullopt;
 }
 
+void Offsets::index_transitions()
+{
+	auto first = static_cast<std::uint64_t>(transition_[0]);
+	std::uint64_t width = static_cast<std::uint64_t>(transition_[transitions_ - 1]) - first;
+	bucket_shift_ = 0;
+	while ((width >> bucket_shift_) >= max_buckets)
+		bucket_shift_++;
+	std::size_t k = 0;
+	for (std::size_t b = 0; b <= (width >> bucket_shift_); b++) {
+		auto start = static_cast<std::int64_t>(first + (static_cast<std::uint64_t>(b) << bucket_shift_));
+		while (transition_[k] < start)
+			k++;
+		bucket_[b] = static_cast<std::uint16_t>(k);
+	}
+}
+
+// The segment holding t, which lies before the last transition: the index
+// of the first transition after it.
+std::size_t Offsets::segment_of(std::int64_t t) const
+{
+	if (t < transition_[0])
+		return 0;
+	std::uint64_t from_first = static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(transition_[0]);
+	std::size_t k = bucket_[from_first >> bucket_shift_];
+	while (transition_[k] <= t)
+		k++;
+	return k;
+}
+
 std::optional<Span> Offsets::in_segment(std::int64_t t)
 {
 	if (transitions_ == 0)
 		return std::nullopt;
-	auto end = transition_.begin() + static_cast<std::ptrdiff_t>(transitions_);
-	auto k = static_cast<std::size_t>(std::upper_bound(transition_.begin(), end, t) - transition_.begin());
+	std::size_t k = segment_of(t);
 	Segment &segment = segment_[k];
 	std::int64_t start = k == 0 ? -far : transition_[k - 1];
 	if (segment.known == Known::NotYet) {
@@ -175,22 +219,38 @@ std::optional<Span> Offsets::in_segment(std::int64_t t)
 	return Span{ start, transition_[k], segment.offset, segment.dst };
 }
 
+void Offsets::start_years(std::int64_t first_full)
+{
+	first_full_year_ = std::max(first_full, first_ruled_year);
+	for (Year &year : year_)
+		year.known = Known::NotYet;
+}
+
 std::optional<Span> Offsets::in_year(std::int64_t t)
 {
 	std::int64_t number = civil_from_seconds(t).year;
-	if (number < first_year_ || number >= first_year_ + max_years)
+	if (number < first_ruled_year)
 		return std::nullopt;
-	Year &year = year_[static_cast<std::size_t>(number - first_year_)];
-	if (year.known == Known::NotYet)
-		learn_year(year, number);
+	std::int64_t start = start_of_year(number);
+	std::size_t kind = year_kind(number);
+	Year &year = year_[kind];
+	if (year.known == Known::NotYet) {
+		// Learnt from a whole year after the last transition, of this kind.
+		std::int64_t alike = first_full_year_;
+		while (year_kind(alike) != kind)
+			alike++;
+		learn_year(year, alike);
+	}
 	if (year.known != Known::Yes || tail_ != Tail::Yearly)
 		return std::nullopt;
+	std::int64_t into = t - start;
 	int k = year.changes;
-	while (t < year.from[static_cast<std::size_t>(k)])
+	while (into < year.from[static_cast<std::size_t>(k)])
 		k--;
-	auto i = static_cast<std::size_t>(k);
-	std::int64_t end = k < year.changes ? year.from[i + 1] : start_of_year(number + 1);
-	return Span{ year.from[i], end, year.offset[i], year.dst[i] };
+	auto j = static_cast<std::size_t>(k);
+	std::int64_t end = k < year.changes ? start + year.from[j + 1] : start_of_year(number + 1);
+	// The year in which the last transition falls is the rule's from it on.
+	return Span{ std::max(start + year.from[j], tail_start_), end, year.offset[j], year.dst[j] };
 }
 
 // The first second at which glibc answers (offset, dst), between a second
@@ -214,11 +274,11 @@ std::optional<std::int64_t> Offsets::change_between(std::int64_t before, std::in
 	return after;
 }
 
-// A UTC year from glibc, from the tail's start if that falls inside it:
-// its answer there, at the start of each month after, and at the year's
-// last second, and each change found between them to the second.  With at
-// most two changes in a year, one or two seen are all there are; none
-// seen could hide a short one, so such a year is left to glibc.
+// A UTC year from glibc, a whole one after the last transition: its answer
+// at the start of each month and at its last second, and each change found
+// between them to the second, kept as seconds into the year.  With at most
+// two changes in a year, one or two seen are all there are; none seen
+// could hide a short one, so years of such a kind are left to glibc.
 void Offsets::learn_year(Year &year, std::int64_t number)
 {
 	struct Sample {
@@ -226,14 +286,12 @@ void Offsets::learn_year(Year &year, std::int64_t number)
 		std::int32_t offset;
 		bool dst;
 	};
-	std::array<Sample, 14> grid{};
+	std::array<Sample, 13> grid{};
 	std::size_t samples = 0;
-	std::int64_t first = std::max(start_of_year(number), tail_start_), last = start_of_year(number + 1) - 1;
-	grid[samples++].at = first;
+	std::int64_t start = start_of_year(number);
 	for (int month = 1; month <= 12; month++)
-		if (std::int64_t at = days_from_civil(number, month, 1) * seconds_per_day; at > first)
-			grid[samples++].at = at;
-	grid[samples++].at = last;
+		grid[samples++].at = days_from_civil(number, month, 1) * seconds_per_day;
+	grid[samples++].at = start_of_year(number + 1) - 1;
 	year.known = Known::Unprovable;
 	for (std::size_t i = 0; i < samples; i++) {
 		std::optional<std::tm> local = ask_(grid[i].at);
@@ -251,7 +309,7 @@ void Offsets::learn_year(Year &year, std::int64_t number)
 		grid[i].dst = local->tm_isdst > 0;
 	}
 	int changes = 0;
-	year.from[0] = grid[0].at;
+	year.from[0] = 0;
 	year.offset[0] = grid[0].offset;
 	year.dst[0] = grid[0].dst;
 	for (std::size_t i = 1; i < samples; i++) {
@@ -264,7 +322,7 @@ void Offsets::learn_year(Year &year, std::int64_t number)
 		if (!at)
 			return;
 		auto k = static_cast<std::size_t>(++changes);
-		year.from[k] = *at;
+		year.from[k] = *at - start;
 		year.offset[k] = is.offset;
 		year.dst[k] = is.dst;
 	}

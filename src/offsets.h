@@ -39,7 +39,6 @@ public:
 	// Outside this no span is used: every year within it fits an int.
 	static constexpr std::int64_t far = std::int64_t{ 1 } << 45;
 	static constexpr std::size_t max_transitions = 1024;
-	static constexpr int max_years = 512;
 
 	constexpr Offsets() = default;
 
@@ -66,18 +65,21 @@ private:
 		std::int32_t offset;
 		bool dst;
 	};
-	// A UTC year under a POSIX rule: one offset from its start, and after
-	// each of its changes the next.
+	// A kind of UTC year under a POSIX rule: one offset from the year's
+	// start, and after each of its changes the next.
 	struct Year {
 		Known known;
 		int changes;
-		std::array<std::int64_t, 3> from;  // from[0] is the year's start
+		std::array<std::int64_t, 3> from;  // seconds into the year; from[0] is 0
 		std::array<std::int32_t, 3> offset;
 		std::array<bool, 3> dst;
 	};
 
 	std::optional<Span> in_segment(std::int64_t t);
+	std::size_t segment_of(std::int64_t t) const;
+	void index_transitions();
 	std::optional<Span> in_year(std::int64_t t);
+	void start_years(std::int64_t first_full);
 	void learn_fixed(std::int64_t from, std::optional<TzifType> expected);
 	void learn_year(Year &year, std::int64_t number);
 	void learn_transitions(const Tzif &file);
@@ -92,12 +94,22 @@ private:
 	std::size_t transitions_ = 0;
 	std::array<std::int64_t, max_transitions> transition_{};
 	std::array<Segment, max_transitions> segment_{};
+	// A coarse index of the transitions, so that finding the one after a
+	// moment takes a step or two, not a binary search: bucket b covers
+	// 2^bucket_shift_ seconds from the first transition on, and holds the
+	// index of the first transition at or after its start.
+	static constexpr std::size_t max_buckets = 1024;
+	int bucket_shift_ = 0;
+	std::array<std::uint16_t, max_buckets> bucket_{};
 	// From tail_start_ on, up to far.
 	std::int64_t tail_start_ = -far;
 	Tail tail_ = Tail::AskGlibc;
 	Span fixed_{};
-	std::int64_t first_year_ = 0;
-	std::array<Year, max_years> year_{};
+	// The UTC years of a POSIX rule by their kind, a leap year or not and
+	// the weekday of January 1, each learnt from the first whole year of
+	// its kind from first_full_year_ on.
+	std::int64_t first_full_year_ = 0;
+	std::array<Year, 14> year_{};
 };
 
 }  // namespace epochconv

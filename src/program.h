@@ -33,6 +33,7 @@ struct Program {
 	std::string_view help;     // what --help prints after them
 	std::size_t operands;      // how many a conversion takes
 	std::string_view expects;  // what a stream line with fewer lacks
+	std::string_view too_few;  // what a command line with some, but fewer, lacks
 	Answer (*convert)(Operands operands, Clock &clock);
 };
 

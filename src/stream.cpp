@@ -1,21 +1,44 @@
 #include "stream.h"
 
 #include <array>
+#include <bit>
 
 namespace epochconv {
 
 using namespace std::string_view_literals;
 
-Result<Done, StreamError> Output::add(std::string_view line)
+namespace {
+
+// The first newline in bytes, eight at a time: a word with a zero byte
+// after the XOR has its lowest such byte's high bit set in the mask.
+std::size_t find_newline(std::string_view bytes)
 {
-	if (capacity - size_ < line.size()) {
+	std::size_t i = 0;
+	if constexpr (std::endian::native == std::endian::little) {
+		constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+		for (; i + 8 <= bytes.size(); i += 8) {
+			std::uint64_t word;
+			__builtin_memcpy(&word, bytes.data() + i, 8);
+			word ^= ones * '\n';
+			if (std::uint64_t zero = (word - ones) & ~word & highs)
+				return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+		}
+	}
+	return find_byte(bytes, '\n', i);
+}
+
+}  // namespace
+
+Result<Done, StreamError> Output::add(const Line &line)
+{
+	// The whole of the line's buffer, a fixed copy, where it fits; the
+	// bytes after the line are written over by the next.
+	if (capacity - size_ < Line::capacity) {
 		Result<Done, StreamError> flushed = flush();
 		if (!flushed)
 			return flushed;
 	}
-	char *to = bytes_ + size_;
-	for (std::size_t i = 0; i < line.size(); i++)
-		to[i] = line[i];
+	__builtin_memcpy(bytes_ + size_, line.view().data(), Line::capacity);
 	size_ += line.size();
 	return Done{};
 }
@@ -54,7 +77,7 @@ Result<InputLine, StreamError> LineReader::next(Output &out)
 {
 	for (;;) {
 		std::string_view held(bytes_ + start_, end_ - start_);
-		std::size_t newline = find_byte(slice(held, 0, max_line + 1), '\n');
+		std::size_t newline = find_newline(slice(held, 0, max_line + 1));
 		bool waited = waited_;
 		if (newline != std::string_view::npos) {
 			start_ += newline + 1;
@@ -81,7 +104,7 @@ Result<InputLine, StreamError> LineReader::skip_long_line(Output &out)
 {
 	for (;;) {
 		std::string_view held(bytes_ + start_, end_ - start_);
-		std::size_t newline = find_byte(held, '\n');
+		std::size_t newline = find_newline(held);
 		if (newline != std::string_view::npos) {
 			start_ += newline + 1;
 			return InputLine{ InputLine::Kind::TooLong, {}, false };
@@ -97,27 +120,47 @@ Result<InputLine, StreamError> LineReader::skip_long_line(Output &out)
 
 namespace {
 
-bool is_field_separator(char c)
+struct Fields {
+	std::array<std::string_view, 3> fields;
+	std::size_t count;  // how many there were, up to three
+	bool nul;           // the line holds a NUL byte, which no argument can
+};
+
+// Blanks, tabs and carriage returns, so that CRLF files read too.
+bool is_field_separator(unsigned char c)
 {
 	return c == ' ' || c == '\t' || c == '\r';
 }
 
-// Up to fields.size() fields of a line, split at blanks, tabs and carriage
-// returns; returns how many there were.
-std::size_t split_fields(std::string_view line, std::span<std::string_view> fields)
+// The first fields of a line, and whether it holds a NUL, in one pass.
+// Separators and NUL all lie at or below the blank, so most bytes are
+// told at one comparison.
+Fields split_fields(std::string_view line, std::size_t wanted)
 {
-	std::size_t found = 0, i = 0;
-	while (found < fields.size()) {
-		while (i < line.size() && is_field_separator(line[i]))
+	Fields split{};
+	std::size_t i = 0, n = line.size();
+	for (;;) {
+		while (i < n && is_field_separator(static_cast<unsigned char>(line[i])))
 			i++;
-		if (i == line.size())
-			break;
+		if (i == n)
+			return split;
 		std::size_t start = i;
-		while (i < line.size() && !is_field_separator(line[i]))
-			i++;
-		fields[found++] = slice(line, start, i - start);
+		for (; i < n; i++) {
+			// Eight bytes at a time where none is at or below the blank.
+			while (i + 8 <= n && bytes_below(little_endian_word(line.data() + i), ' ' + 1) == 0)
+				i += 8;
+			if (i == n)
+				break;
+			auto c = static_cast<unsigned char>(line[i]);
+			if (c > ' ')
+				continue;
+			if (is_field_separator(c))
+				break;
+			split.nul |= c == 0;
+		}
+		if (split.count < wanted)
+			split.fields[split.count++] = slice(line, start, i - start);
 	}
-	return found;
 }
 
 Answer answer_line(const Program &program, Clock &clock, const InputLine &line)
@@ -125,13 +168,15 @@ Answer answer_line(const Program &program, Clock &clock, const InputLine &line)
 	static_assert(max_line == 4096, "the message names the limit");
 	if (line.kind == InputLine::Kind::TooLong)
 		return Failure{ Refusal("line too long (over 4096 bytes)") };
-	if (find_byte(line.text, '\0') != std::string_view::npos)
+	// One more field than the operands, for a leading --, which the line
+	// may hold as a command line may.
+	Fields split = split_fields(line.text, program.operands + 1);
+	if (split.nul)
 		return Failure{ Refusal("invalid line '", Quote{ line.text }, "': holds a NUL byte") };
-	std::array<std::string_view, 2> fields;
-	std::span<std::string_view> wanted(fields.data(), program.operands);
-	if (split_fields(line.text, wanted) < program.operands)
+	std::size_t first = split.count > 0 && same_text(split.fields[0], "--"sv);
+	if (split.count - first < program.operands)
 		return Failure{ Refusal(program.expects) };
-	return program.convert(wanted, clock);
+	return program.convert({ split.fields.data() + first, program.operands }, clock);
 }
 
 int stop(const Program &program, const StreamError &error, Output &out)
@@ -145,7 +190,7 @@ int stop(const Program &program, const StreamError &error, Output &out)
 
 }  // namespace
 
-int run_stream(const Program &program, StreamZone &zone, int input, int output)
+int run_stream(const Program &program, StreamZone &zone, int input, int output, Refused refused)
 {
 	Output out(output);
 	LineReader in(input);
@@ -169,6 +214,11 @@ int run_stream(const Program &program, StreamZone &zone, int input, int output)
 			if (!added)
 				return stop(program, added.error(), out);
 			continue;
+		}
+		if (refused == Refused::BlankLine) {
+			Result<Done, StreamError> added = out.add(Line("\n"));
+			if (!added)
+				return stop(program, added.error(), out);
 		}
 		// Pending lines go first, so that lines and messages keep their
 		// order on a shared terminal.

@@ -25,7 +25,7 @@ struct StreamError {
 class Output {
 public:
 	explicit Output(int fd) : fd_(fd) {}
-	Result<Done, StreamError> add(std::string_view line);
+	Result<Done, StreamError> add(const Line &line);
 	Result<Done, StreamError> flush();
 	bool empty() const { return size_ == 0; }
 
@@ -67,8 +67,13 @@ private:
 // at least one line in this many, is answered from the file as it is then.
 inline constexpr std::uint64_t recheck_every = 65536;
 
+// What a refused line gets on the output: nothing, or an empty line, so
+// that the output's line N always answers the input's line N.
+enum class Refused { Unanswered, BlankLine };
+
 // Runs the stream from input to output in the zone; the exit status: 0 if
 // every line was converted, 1 if any was refused or the stream failed.
-int run_stream(const Program &program, StreamZone &zone, int input, int output);
+int run_stream(const Program &program, StreamZone &zone, int input, int output,
+	       Refused refused = Refused::Unanswered);
 
 }  // namespace epochconv

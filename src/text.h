@@ -6,10 +6,12 @@
 // or strlen (the build forbids the compilers to make one).
 #pragma once
 
-#include <charconv>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace epochconv {
 
@@ -71,14 +73,114 @@ constexpr bool contains(std::string_view s, std::string_view part)
 	return false;
 }
 
+// Copies n bytes, eight at a time where it can, the last eight overlapping
+// the ones before: a loop of single bytes costs a line of output more than
+// the rest of its making.  An eight-byte __builtin_memcpy is a load and a
+// store, never a call.
+constexpr void copy_bytes(char *__restrict to, const char *__restrict from, std::size_t n)
+{
+	if (std::is_constant_evaluated() || n < 8) {
+		for (std::size_t i = 0; i < n; i++)
+			to[i] = from[i];
+		return;
+	}
+	for (std::size_t i = 0; i + 8 < n; i += 8)
+		__builtin_memcpy(to + i, from + i, 8);
+	__builtin_memcpy(to + n - 8, from + n - 8, 8);
+}
+
+// Eight bytes as a word, the first in the lowest byte, as the searches
+// below read them on a little-endian processor.
+inline std::uint64_t little_endian_word(const char *p)
+{
+	std::uint64_t word;
+	__builtin_memcpy(&word, p, 8);
+	if constexpr (std::endian::native == std::endian::big)
+		word = __builtin_bswap64(word);
+	return word;
+}
+
+inline constexpr std::uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
+
+// The high bit of each byte of the word that is below `limit`, 1 to 128;
+// where a lower byte is, the bits above it may be set too, so only the
+// lowest set one tells.
+constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
+{
+	return (word - byte_ones * limit) & ~word & byte_highs;
+}
+
+// How many of the first eight bytes at p are decimal digits, and their
+// value, eight at a time: digits to pairs, pairs to fours, fours to eight.
+struct Digits {
+	std::size_t count;
+	std::uint64_t value;
+};
+inline Digits eight_digits(const char *p)
+{
+	// Less '0', a digit is a byte below 10: the high bit of each byte is
+	// set where it was already, or where adding 118 to its low seven bits
+	// reaches 128, and no sum carries into the next byte.
+	std::uint64_t word = little_endian_word(p) ^ byte_ones * '0';
+	std::uint64_t other = (word | ((word & ~byte_highs) + byte_ones * 118)) & byte_highs;
+	if (other != 0)
+		return { static_cast<std::size_t>(std::countr_zero(other) / 8), 0 };
+	word = (word * 10 + (word >> 8)) & 0x00ff00ff00ff00ff;
+	word = (word * 100 + (word >> 16)) & 0x0000ffff0000ffff;
+	word = (word * 10000 + (word >> 32)) & 0xffffffff;
+	return { 8, word };
+}
+
+// "00" to "99", so that two digits are one copy.
+inline constexpr auto digit_pairs = [] {
+	std::array<char, 200> pairs{};
+	for (int i = 0; i < 100; i++) {
+		pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+		pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+	}
+	return pairs;
+}();
+
+// The decimal digits of n, with a minus sign if it is negative, written
+// from the end of digits, two at a time.
+constexpr std::string_view decimal_digits(std::int64_t n, char (&digits)[20])
+{
+	std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+	std::size_t at = sizeof digits;
+	while (u >= 100) {
+		std::size_t pair = 2 * static_cast<std::size_t>(u % 100);
+		u /= 100;
+		digits[--at] = digit_pairs[pair + 1];
+		digits[--at] = digit_pairs[pair];
+	}
+	if (u >= 10) {
+		digits[--at] = digit_pairs[2 * u + 1];
+		digits[--at] = digit_pairs[2 * u];
+	} else {
+		digits[--at] = static_cast<char>('0' + u);
+	}
+	if (n < 0)
+		digits[--at] = '-';
+	return { digits + at, sizeof digits - at };
+}
+
 // At most N bytes, appended in pieces and cut at the capacity.
 template <std::size_t N>
 class Text {
 public:
-	constexpr Text() = default;
+	static constexpr std::size_t capacity = N;
+
+	// A small text is all zeros at first, so that it may be copied whole
+	// as one piece of memory; a large one is never copied.
+	constexpr Text()
+	{
+		if constexpr (N <= 64)
+			for (char &c : bytes_)
+				c = 0;
+	}
 
 	template <typename... Parts>
-	constexpr explicit Text(const Parts &...parts) { append(parts...); }
+	constexpr explicit Text(const Parts &...parts) : Text() { append(parts...); }
 
 	constexpr void clear() { size_ = 0; }
 
@@ -96,6 +198,20 @@ public:
 		return *this;
 	}
 
+	// n, from 0 to 99, as two digits.
+	constexpr Text &append_two_digits(int n)
+	{
+		add(std::string_view(digit_pairs.data() + 2 * n, 2));
+		return *this;
+	}
+
+	// n in decimal, with a minus sign if it is negative.
+	constexpr Text &append_decimal(std::int64_t n)
+	{
+		char digits[20];
+		return append(decimal_digits(n, digits));
+	}
+
 	constexpr std::string_view view() const { return { bytes_, size_ }; }
 	constexpr operator std::string_view() const { return view(); }
 	constexpr std::size_t size() const { return size_; }
@@ -109,9 +225,7 @@ private:
 	constexpr void add(std::string_view s)
 	{
 		std::size_t n = s.size() < N - size_ ? s.size() : N - size_;
-		char *to = bytes_ + size_;
-		for (std::size_t i = 0; i < n; i++)
-			to[i] = s[i];
+		copy_bytes(bytes_ + size_, s.data(), n);
 		size_ += n;
 	}
 
@@ -122,15 +236,12 @@ private:
 // Decimal digits of n, with a minus sign if it is negative.
 class Decimal {
 public:
-	explicit Decimal(std::int64_t n)
-	{
-		size_ = static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, n).ptr - digits_);
-	}
-	constexpr operator std::string_view() const { return { digits_, size_ }; }
+	constexpr explicit Decimal(std::int64_t n) : view_(decimal_digits(n, digits_)) {}
+	constexpr operator std::string_view() const { return view_; }
 
 private:
 	char digits_[20];  // "-9223372036854775808"
-	std::size_t size_;
+	std::string_view view_;
 };
 
 // An argument as a message shows it: bytes a terminal could take for a

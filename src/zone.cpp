@@ -131,19 +131,26 @@ bool zone_is_unknown()
 
 std::optional<LocalTime> Clock::local(std::int64_t t)
 {
-	if (cache_ != nullptr) {
-		if (std::optional<Span> span = cache_->find(t)) {
-			std::int64_t wall = t + span->offset;
-			return LocalTime{ civil_from_seconds(wall), wall, span->offset, span->dst };
-		}
+	if (std::optional<Span> within = span(t))
+		return LocalTime{ civil_from_seconds(t + within->offset), within->offset, within->dst };
+	std::optional<std::tm> tm = cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t);
+	if (!tm)
+		return std::nullopt;
+	Civil civil{ tm->tm_year + 1900LL, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec };
+	return LocalTime{ civil, static_cast<std::int32_t>(tm->tm_gmtoff), tm->tm_isdst > 0 };
+}
+
+std::optional<LocalCount> Clock::local_count(std::int64_t t)
+{
+	if (std::optional<Span> within = span(t)) {
+		std::int64_t wall = t + within->offset;
+		return LocalCount{ wall, static_cast<int>(floor_mod(wall, 60)), within->offset, within->dst };
 	}
 	std::optional<std::tm> tm = cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t);
 	if (!tm)
 		return std::nullopt;
-	std::int64_t year = tm->tm_year + 1900LL;
-	Civil civil{ year, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec };
-	std::int64_t wall = seconds_from_civil(year, tm->tm_yday, tm->tm_hour, tm->tm_min, tm->tm_sec);
-	return LocalTime{ civil, wall, static_cast<std::int32_t>(tm->tm_gmtoff), tm->tm_isdst > 0 };
+	std::int64_t wall = seconds_from_civil(tm->tm_year + 1900LL, tm->tm_yday, tm->tm_hour, tm->tm_min, tm->tm_sec);
+	return LocalCount{ wall, tm->tm_sec, static_cast<std::int32_t>(tm->tm_gmtoff), tm->tm_isdst > 0 };
 }
 
 }  // namespace epochconv

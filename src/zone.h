@@ -68,8 +68,16 @@ bool zone_is_unknown();
 // A moment of local time, as localtime_r gives it.
 struct LocalTime {
 	Civil civil;
-	std::int64_t wall;    // the civil date and time read as UTC
 	std::int32_t offset;  // seconds east of UTC
+	bool dst;
+};
+
+// As much of a local time as a search for one needs: its fields as a
+// count, read as UTC, and its second, 60 in a leap second.
+struct LocalCount {
+	std::int64_t wall;
+	int second;
+	std::int32_t offset;
 	bool dst;
 };
 
@@ -90,6 +98,9 @@ public:
 
 	// localtime_r's answer, or none where the year would not fit an int.
 	std::optional<LocalTime> local(std::int64_t t);
+	std::optional<LocalCount> local_count(std::int64_t t);
+	// The cached span that holds t, if there is one.
+	std::optional<Span> span(std::int64_t t) { return cache_ != nullptr ? cache_->find(t) : std::nullopt; }
 	// mktime's answer for `wanted`, whose tm_isdst is -1, in a new process.
 	std::optional<Moment> moment(const std::tm &wanted);
 

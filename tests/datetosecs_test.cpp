@@ -112,17 +112,24 @@ TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 
 static const std::string USAGE =
 	"usage: datetosecs [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
-	"       datetosecs -\n"
+	"       datetosecs [--blank] -\n"
 	"       datetosecs --help | --version\n";
 static const std::string BADDATE = "datetosecs: invalid date ";
 static const std::string BADTIME = "datetosecs: invalid time ";
 
+static const std::string TWO = "datetosecs: expected the date and the time as two arguments\n";
+
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
 	Refusal{ {}, 2, USAGE },
-	Refusal{ { "1/1/1970" }, 2, USAGE },
-	Refusal{ { "--bogus" }, 2, USAGE },
-	Refusal{ { "--", "1/1/1970" }, 2, USAGE },
-	Refusal{ { "--versions" }, 2, USAGE }));
+	Refusal{ { "1/1/1970" }, 2, TWO + USAGE },
+	// The moment quoted as one argument.
+	Refusal{ { "7/4/2026 12:00:00" }, 2, TWO + USAGE },
+	Refusal{ { "--bogus" }, 2, TWO + USAGE },
+	Refusal{ { "--", "1/1/1970" }, 2, TWO + USAGE },
+	Refusal{ { "--versions" }, 2, TWO + USAGE },
+	// --blank is for a stream.
+	Refusal{ { "--blank", "1/1/1970", "0:0:0" }, 2, USAGE },
+	Refusal{ { "--blank" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	Refusal{ { "1/2", "0:0:0" }, 1,

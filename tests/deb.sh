@@ -34,6 +34,6 @@ if ! command -v lintian >/dev/null; then
 	[ $status -ne 0 ] || exit 77
 	exit $status
 fi
-tags=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+tags=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
 [ -z "$tags" ] || { printf '%s\n' "$tags"; status=1; }
 exit $status

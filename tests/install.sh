@@ -20,8 +20,9 @@ done
 for f in bin/datetosecs bin/secstodate; do
 	[ -x "$scratch/prefix/$f" ] || { echo "not executable: $f"; status=1; }
 done
-# The README's uninstall step, after the last install.
-xargs rm -f <"$build/install_manifest.txt"
-left=$(find "$scratch/prefix" -type f)
+# The README's uninstall step, after the last install: no file is left, and
+# no folder of the project's own.
+cmake --build "$build" --target uninstall >/dev/null
+left=$(find "$scratch/prefix" -type f -o -name epochconv)
 [ -z "$left" ] || { echo "left after uninstall:" $left; status=1; }
 exit $status

@@ -149,10 +149,10 @@ TEST(LineReader, OutputGoesOutBeforeAWait)
 	LineReader reader(in.reader());
 	send(in, "a\nb\n");
 	ASSERT_TRUE(reader.next(output));
-	ASSERT_TRUE(output.add("answer a\n"));
+	ASSERT_TRUE(output.add(Line("answer a\n")));
 	ASSERT_TRUE(reader.next(output));
 	EXPECT_FALSE(out.has_data()) << "flushed while input was at hand";
-	ASSERT_TRUE(output.add("answer b\n"));
+	ASSERT_TRUE(output.add(Line("answer b\n")));
 	std::thread later([&] {
 		while (!out.has_data())
 			usleep(1000);

@@ -43,9 +43,12 @@ std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &chan
 			for (std::int64_t d : { -1, 0, 1 })
 				moments.push_back(t + d);
 	std::mt19937_64 random(seed);
-	std::uniform_int_distribution<std::int64_t> any(from_1800, to_2600 - 1);
+	std::uniform_int_distribution<std::int64_t> any(from_1800, to_2600 - 1), far(to_2600, start_of_year(1000000));
 	for (int i = 0; i < 2000; i++)
 		moments.push_back(any(random));
+	// And years far out, which the cache knows by their kind.
+	for (int i = 0; i < 200; i++)
+		moments.push_back(far(random));
 	return moments;
 }
 
@@ -152,21 +155,17 @@ TEST(Offsets, PosixRulesAnswerAsGlibc)
 }
 
 // Where glibc's way of computing proves the offset, the cache answers:
-// between transitions, and in the UTC years after the last, except the
-// weeks from the last to the new year, where no change is seen.
+// between transitions, and in the UTC years after the last.
 TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
 {
 	struct {
 		const char *tz;
 		int from, to;
 	} stretches[] = {
-		{ "America/New_York", 1800, 2036 },
-		{ "America/New_York", 2038, 2548 },
-		{ "Europe/Berlin", 1800, 2036 },
-		{ "Europe/Berlin", 2038, 2548 },
-		{ "Australia/Lord_Howe", 1800, 2036 },
-		{ "Australia/Lord_Howe", 2038, 2548 },
-		{ "EST5EDT,M3.2.0,M11.1.0", 1971, 2411 },
+		{ "America/New_York", 1, 9999 },
+		{ "Europe/Berlin", 1, 9999 },
+		{ "Australia/Lord_Howe", 1, 9999 },
+		{ "EST5EDT,M3.2.0,M11.1.0", 1971, 9999 },
 		{ "UTC0", 1, 9999 },
 		// A file with one type and no transition.
 		{ "Fixture/East", 1, 9999 },
@@ -181,7 +180,7 @@ TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
 		static StreamZone zone;
 		zone.load();
 		Offsets &cache = zone.cache();
-		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 7 + 3607)
+		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 13 + 3607)
 			ASSERT_TRUE(cache.find(t).has_value()) << t;
 	}
 	unsetenv("TZDIR");

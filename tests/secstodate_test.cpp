@@ -97,12 +97,13 @@ static const std::string DIGITS = ": expected decimal digits\n";
 static const std::string RANGE = ": out of range\n";
 
 static const std::string USAGE = "usage: secstodate [--] SECONDS\n"
-				 "       secstodate -\n"
+				 "       secstodate [--blank] -\n"
 				 "       secstodate --help | --version\n";
 
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
 	Refusal{ {}, 2, USAGE },
-	Refusal{ { "--" }, 2, USAGE }));
+	Refusal{ { "--" }, 2, USAGE },
+	Refusal{ { "--blank", "0" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	Refusal{ { "" }, 1, BAD + "''" + DIGITS },

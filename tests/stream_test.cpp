@@ -83,6 +83,7 @@ TEST(DatetosecsStream, EveryLineAsASingleRun)
 			"1/2 0:0:0", z.repeated, "1/1/1970 0:0:99999999999",
 			"2147483647/1/2147483647 0:0:0", z.skipped,
 			"1/1/1970 0:0:0 extra", "\t 12/31/1969  23:59:59 ",
+			"-- -1/1/1970 0:0:0",
 		});
 	}
 }
@@ -97,7 +98,7 @@ TEST(SecstodateStream, EveryLineAsASingleRun)
 			"1793512800", "-1", "-0", "abc", "0abc", "+1",
 			"9223372036854775808", "67767976233532800",
 			"67767976233532799", "-67768040609740800", "60 extra",
-			"2531955600", "2531952000",
+			"2531955600", "2531952000", "-- 5", "-- -5", "-- --",
 		});
 	}
 }
@@ -132,14 +133,15 @@ TEST(SecstodateStream, LinesNoArgumentsCouldHold)
 	Spawn how;
 	how.args = { "--", "-" };
 	how.input = std::string("60\r\n\n \t\r\n") + std::string("6\0" "0\n", 4) +
-		    std::string(5000, '9') + "\n120";
+		    std::string(5000, '9') + "\n-- \n120";
 	Result r = run(SECSTODATE, how);
 	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:01\n"
 			 "-fromtime=01/01/1970 -fromtime=00:02\n");
 	EXPECT_EQ(r.err, "secstodate: line 2: expected SECONDS\n"
 			 "secstodate: line 3: expected SECONDS\n"
 			 "secstodate: line 4: invalid line '6\\x000': holds a NUL byte\n"
-			 "secstodate: line 5" + std::string(LONGLINE));
+			 "secstodate: line 5" + std::string(LONGLINE) +
+			 "secstodate: line 6: expected SECONDS\n");
 	EXPECT_EQ(r.status, 1);
 }
 
@@ -229,4 +231,60 @@ TEST(Stream, FailedReadOrWriteEndsIt)
 		EXPECT_EQ(r.err, name + ": write error: No space left on device\n");
 		EXPECT_EQ(r.status, 1);
 	}
+}
+
+// With --blank, a refused line gets an empty line, so that output line N
+// answers input line N; its message and the status are as without it.
+TEST(Stream, BlankLinesForRefusedOnes)
+{
+	struct {
+		const char *prog, *name;
+		std::vector<std::string> lines;
+	} progs[] = {
+		{ DATETOSECS, "datetosecs",
+		  { "1/1/1970 0:0:0", "", "1/2", "1/1/1970 0:0:1", std::string("1/1\0", 4), "13/1/1969 0:0:0 x",
+		    std::string(5000, '1'), "1/1/1970 0:0:99999999999", "-- 1/1/1970 0:0:2" } },
+		{ SECSTODATE, "secstodate",
+		  { "0", "abc", "", "60", "+1", std::string(5000, '9'), "9223372036854775808", "-- 120", "--" } },
+	};
+	for (const auto &p : progs) {
+		SCOPED_TRACE(p.name);
+		Spawn plain, blank;
+		plain.args = { "-" };
+		blank.args = { "--blank", "-" };
+		for (const std::string &line : p.lines)
+			plain.input += line + "\n";
+		blank.input = plain.input;
+		Result without = run(p.prog, plain), with = run(p.prog, blank);
+		EXPECT_EQ(with.err, without.err);
+		EXPECT_EQ(with.status, 1);
+		std::string want;
+		for (const std::string &line : p.lines) {
+			Result one = run(p.prog, words(line), "UTC0");
+			bool refused = one.status != 0 || line.size() > 4096 || line.find('\0') != std::string::npos;
+			want += refused ? "\n" : one.out;
+		}
+		EXPECT_EQ(with.out, want);
+		// -- before - as well.
+		blank.args = { "--blank", "--", "-" };
+		EXPECT_EQ(run(p.prog, blank).out, want);
+	}
+}
+
+// A coprocess gets an answer for every line it sends, refused or not.
+TEST(Stream, BlankLinesAnswerACoprocess)
+{
+	Coprocess d(DATETOSECS, { "--blank", "-" }, "UTC0");
+	d.send("1/2\n");
+	EXPECT_EQ(d.receive(10000), "\n");
+	d.send("1/1/1970 0:0:1\n");
+	EXPECT_EQ(d.receive(10000), "seconds since the Epoch: 1\n");
+	EXPECT_EQ(d.finish(), 1);
+
+	Coprocess s(SECSTODATE, { "--blank", "-" }, "UTC0");
+	s.send("x\n");
+	EXPECT_EQ(s.receive(10000), "\n");
+	s.send("60\n");
+	EXPECT_EQ(s.receive(10000), "-fromtime=01/01/1970 -fromtime=00:01\n");
+	EXPECT_EQ(s.finish(), 1);
 }

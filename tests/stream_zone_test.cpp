@@ -182,8 +182,9 @@ TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 		wanted.tm_isdst = -1;
 		std::optional<Moment> a = fresh_mktime(wanted, clock), b = fresh_mktime(wanted, glibc);
 		ASSERT_EQ(a.has_value(), b.has_value());
-		if (a)
+		if (a) {
 			ASSERT_EQ(a->count, b->count);
+		}
 	}
 }
 
