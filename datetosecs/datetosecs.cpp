@@ -85,10 +85,41 @@ Result<int, NumberFault::Kind> read_number(std::string_view text, std::size_t &a
 	return static_cast<int>(minus ? 0 - magnitude : magnitude);
 }
 
+// The common form, in one pass: three numbers of one to nine digits, which
+// fit an int, the first two each followed by the separator.  Anything
+// else is left to the full reading.  The numbers are kept apart rather
+// than in an array, so that they stay in registers.
+std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator)
+{
+	const char *p = arg.data(), *end = p + arg.size();
+	// The number at p, or -1; past nine digits n wraps, but the number is
+	// left to the full reading anyway.
+	auto number = [&p, end] {
+		const char *first = p;
+		unsigned n = 0;
+		for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
+			n = n * 10 + digit;
+		return p == first || p - first > 9 ? -1 : static_cast<int>(n);
+	};
+	auto separated = [&p, end, separator] { return p != end && *p++ == separator; };
+	int first = number();
+	if (first < 0 || !separated())
+		return std::nullopt;
+	int second = number();
+	if (second < 0 || !separated())
+		return std::nullopt;
+	int third = number();
+	if (third < 0)
+		return std::nullopt;
+	return Numbers{ first, second, third };
+}
+
 // Three numbers, each separator straight after its number; text after the
 // third is ignored.
 Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator)
 {
+	if (std::optional<Numbers> plain = read_plain_numbers(arg, separator))
+		return *plain;
 	Numbers numbers{};
 	std::size_t at = 0;
 	for (std::size_t i = 0; i < 3; i++) {
@@ -135,9 +166,11 @@ Answer convert(Operands operands, Clock &clock)
 	std::optional<Moment> moment = clock.moment(wanted);
 	if (!moment)
 		return Failure{ Refusal("moment '", Quote{ date }, " ", Quote{ time }, "' cannot be represented") };
-	Converted converted{ Line("seconds since the Epoch: "), moment->offset == 0 && !moment->dst };
-	converted.line.append_decimal(moment->count).append('\n');
-	return converted;
+	return Answer(MadeInPlace{}, [&moment] {
+		Converted converted{ Line("seconds since the Epoch: "), moment->offset == 0 && !moment->dst };
+		converted.line.append_decimal(moment->count).append('\n');
+		return converted;
+	});
 }
 
 

@@ -62,35 +62,45 @@ Result<std::int64_t, CountError> read_count(std::string_view arg)
 }
 
 // The option line of a local time: the month, the day, the hour and the
-// minute two digits each, the year as many as it has.  Written at a
-// pointer, which stays in a register as a line's size would not.
+// minute two digits each, the year as many as it has, at most 46 bytes.
+// Written in place at a pointer, which stays in a register as a line's
+// size would not.
 Line option_line(const Civil &c)
 {
-	char text[64];
-	char *p = text;
-	auto put = [&p](std::string_view s) {
-		copy_bytes(p, s.data(), s.size());
-		p += s.size();
-	};
-	auto two = [&put](int n) { put({ digit_pairs.data() + 2 * n, 2 }); };
-	put("-fromtime="sv);
-	two(c.month);
-	*p++ = '/';
-	two(c.day);
-	*p++ = '/';
-	if (c.year >= 1000 && c.year <= 9999) {
-		two(static_cast<int>(c.year / 100));
-		two(static_cast<int>(c.year % 100));
-	} else {
-		char digits[20];
-		put(decimal_digits(c.year, digits));
-	}
-	put(" -fromtime="sv);
-	two(c.hour);
-	*p++ = ':';
-	two(c.minute);
-	*p++ = '\n';
-	return Line(std::string_view(text, static_cast<std::size_t>(p - text)));
+	Line line;
+	line.append_in_place([&c](char *p) {
+		// Pieces of a size the compiler knows are each a load and a store.
+		auto literal = [&p](const auto &piece) {
+			__builtin_memcpy(p, piece, sizeof piece - 1);
+			p += sizeof piece - 1;
+		};
+		auto two = [&p](std::int64_t n) {
+			__builtin_memcpy(p, digit_pairs.data() + 2 * n, 2);
+			p += 2;
+		};
+		literal("-fromtime=");
+		two(c.month);
+		*p++ = '/';
+		two(c.day);
+		*p++ = '/';
+		if (c.year >= 1000 && c.year <= 9999) {
+			two(c.year / 100);
+			two(c.year % 100);
+		} else {
+			std::size_t length = (c.year < 0) + decimal_length(magnitude_of(c.year));
+			write_digits_before(p + length, magnitude_of(c.year));
+			if (c.year < 0)
+				*p = '-';
+			p += length;
+		}
+		literal(" -fromtime=");
+		two(c.hour);
+		*p++ = ':';
+		two(c.minute);
+		*p++ = '\n';
+		return p;
+	});
+	return line;
 }
 
 // The line for a count, or why there is none.
@@ -104,7 +114,8 @@ Answer convert(Operands operands, Clock &clock)
 	// %Y is tm_year + 1900, which must fit an int too.
 	if (!local || local->civil.year > INT_MAX)
 		return Failure{ Refusal("invalid count of seconds '", Quote{ arg }, "': out of range") };
-	return Converted{ option_line(local->civil), local->offset == 0 && !local->dst };
+	bool utc_like = local->offset == 0 && !local->dst;
+	return Answer(MadeInPlace{}, [&] { return Converted{ option_line(local->civil), utc_like }; });
 }
 
 

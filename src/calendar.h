@@ -119,6 +119,33 @@ constexpr Civil civil_from_seconds(std::int64_t seconds)
 		 static_cast<int>(of_day % 60) };
 }
 
+// The UTC year of a count of seconds, and how many days into it and the
+// year's length it lies: all that a year's table needs of a moment.
+struct YearDay {
+	std::int64_t year;
+	std::int64_t days_in;  // from January 1
+	bool leap;
+};
+constexpr YearDay year_day_of(std::int64_t seconds)
+{
+	constexpr std::int64_t near = std::int64_t{ 1 } << 45;
+	if (seconds < -near || seconds >= near) {
+		CivilDay day = civil_from_days(floor_div(seconds, seconds_per_day));
+		return { day.year, day.yday, is_leap_year(day.year) };
+	}
+	// As civil_from_seconds counts, from a March 1 some eras before.
+	constexpr std::uint64_t eras_before = 4000, days_before = 719468 + eras_before * days_per_400_years;
+	std::uint64_t days = (static_cast<std::uint64_t>(seconds) + days_before * seconds_per_day) / seconds_per_day;
+	std::uint64_t era = days / days_per_400_years;
+	auto day_of_era = static_cast<std::uint32_t>(days - era * days_per_400_years);
+	std::uint32_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+	std::uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+	bool january_or_february = day_of_year >= 306;
+	auto year = static_cast<std::int64_t>(year_of_era + (era - eras_before) * 400 + january_or_february);
+	bool leap = is_leap_year(year);
+	return { year, january_or_february ? day_of_year - 306 : day_of_year + 59 + leap, leap };
+}
+
 // The count of seconds of a date and a clock time read as UTC: the fields
 // may lie outside their ranges, and then carry as they count.
 constexpr std::int64_t seconds_from_civil(std::int64_t year, std::int64_t yday, std::int64_t hour,

@@ -37,11 +37,16 @@ namespace {
 // years before 1971 glibc computes from 1970, and they are left to it.
 constexpr std::int64_t first_ruled_year = 1971;
 
+// The kind of a year whose January 1 is that many days after 1970-01-01,
+// which was a Thursday.
+std::size_t year_kind(std::int64_t january, bool leap)
+{
+	return static_cast<std::size_t>(floor_mod(january + 4, 7) * 2 + leap);
+}
+
 std::size_t year_kind(std::int64_t year)
 {
-	std::int64_t january = days_from_civil(year, 1, 1);
-	// 1970-01-01 was a Thursday.
-	return static_cast<std::size_t>(floor_mod(january + 4, 7) * 2 + is_leap_year(year));
+	return year_kind(days_from_civil(year, 1, 1), is_leap_year(year));
 }
 
 bool answers(const std::optional<std::tm> &local, std::int32_t offset, bool dst)
@@ -228,11 +233,12 @@ void Offsets::start_years(std::int64_t first_full)
 
 std::optional<Span> Offsets::in_year(std::int64_t t)
 {
-	std::int64_t number = civil_from_seconds(t).year;
-	if (number < first_ruled_year)
+	YearDay day = year_day_of(t);
+	if (day.year < first_ruled_year)
 		return std::nullopt;
-	std::int64_t start = start_of_year(number);
-	std::size_t kind = year_kind(number);
+	std::int64_t january = floor_div(t, seconds_per_day) - day.days_in;
+	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;
+	std::size_t kind = year_kind(january, day.leap);
 	Year &year = year_[kind];
 	if (year.known == Known::NotYet) {
 		// Learnt from a whole year after the last transition, of this kind.
@@ -248,7 +254,7 @@ std::optional<Span> Offsets::in_year(std::int64_t t)
 	while (into < year.from[static_cast<std::size_t>(k)])
 		k--;
 	auto j = static_cast<std::size_t>(k);
-	std::int64_t end = k < year.changes ? start + year.from[j + 1] : start_of_year(number + 1);
+	std::int64_t end = k < year.changes ? start + year.from[j + 1] : next;
 	// The year in which the last transition falls is the rule's from it on.
 	return Span{ std::max(start + year.from[j], tail_start_), end, year.offset[j], year.dst[j] };
 }

@@ -18,6 +18,9 @@ struct Failure {
 template <typename E>
 Failure(E) -> Failure<E>;
 
+// Asks a result to make its value where it holds it.
+struct MadeInPlace {};
+
 template <typename T, typename E>
 class [[nodiscard]] Result {
 	// Both sides are plain data, so that a result is copied as bytes.
@@ -27,6 +30,12 @@ class [[nodiscard]] Result {
 public:
 	constexpr Result(const T &value) : ok_(true), value_(value) {}
 	constexpr Result(const Failure<E> &failure) : ok_(false), error_(failure.error) {}
+	// The value make returns, with no copy: a copy just after the bytes
+	// were written one by one would wait for each to be stored.
+	template <typename Make>
+	constexpr Result(MadeInPlace, Make make) : ok_(true), value_(make())
+	{
+	}
 
 	constexpr explicit operator bool() const { return ok_; }
 	constexpr const T &value() const { return value_; }

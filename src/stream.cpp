@@ -132,9 +132,26 @@ bool is_field_separator(unsigned char c)
 	return c == ' ' || c == '\t' || c == '\r';
 }
 
+// The first byte at or below the blank from i on, or the line's end:
+// separators and NUL all lie there, and most bytes above, so they are
+// passed over eight at a time, the last eight of a line read again where
+// fewer are left.
+std::size_t next_low_byte(std::string_view line, std::size_t i)
+{
+	std::size_t n = line.size();
+	for (; i + 8 <= n; i += 8)
+		if (std::uint64_t low = bytes_below(little_endian_word(line.data() + i), ' ' + 1))
+			return i + static_cast<std::size_t>(std::countr_zero(low) / 8);
+	if (i < n && n >= 8) {
+		std::uint64_t low = bytes_below(little_endian_word(line.data() + n - 8), ' ' + 1) >> (8 * (i + 8 - n));
+		return low != 0 ? i + static_cast<std::size_t>(std::countr_zero(low) / 8) : n;
+	}
+	while (i < n && static_cast<unsigned char>(line[i]) > ' ')
+		i++;
+	return i;
+}
+
 // The first fields of a line, and whether it holds a NUL, in one pass.
-// Separators and NUL all lie at or below the blank, so most bytes are
-// told at one comparison.
 Fields split_fields(std::string_view line, std::size_t wanted)
 {
 	Fields split{};
@@ -145,21 +162,13 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 		if (i == n)
 			return split;
 		std::size_t start = i;
-		for (; i < n; i++) {
-			// Eight bytes at a time where none is at or below the blank.
-			while (i + 8 <= n && bytes_below(little_endian_word(line.data() + i), ' ' + 1) == 0)
-				i += 8;
-			if (i == n)
-				break;
-			auto c = static_cast<unsigned char>(line[i]);
-			if (c > ' ')
-				continue;
-			if (is_field_separator(c))
-				break;
-			split.nul |= c == 0;
+		// Other bytes at or below the blank belong to the field.
+		while ((i = next_low_byte(line, i)) < n && !is_field_separator(static_cast<unsigned char>(line[i]))) {
+			split.nul |= line[i] == '\0';
+			i++;
 		}
 		if (split.count < wanted)
-			split.fields[split.count++] = slice(line, start, i - start);
+			split.fields[split.count++] = std::string_view(line.data() + start, i - start);
 	}
 }
 

@@ -102,12 +102,13 @@ inline std::uint64_t little_endian_word(const char *p)
 
 inline constexpr std::uint64_t byte_ones = 0x0101010101010101, byte_highs = 0x8080808080808080;
 
-// The high bit of each byte of the word that is below `limit`, 1 to 128;
-// where a lower byte is, the bits above it may be set too, so only the
-// lowest set one tells.
+// The high bit of each byte of the word that is below `limit`, 1 to 128,
+// and of no other: a byte's low seven bits plus 128 - limit stay below 256,
+// so no sum carries into the next byte.
 constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
 {
-	return (word - byte_ones * limit) & ~word & byte_highs;
+	std::uint64_t low_bits = ~byte_highs;
+	return ~(((word & low_bits) + byte_ones * (128 - limit)) | word) & byte_highs;
 }
 
 // How many of the first eight bytes at p are decimal digits, and their
@@ -141,27 +142,66 @@ inline constexpr auto digit_pairs = [] {
 	return pairs;
 }();
 
+// 10 to the powers 0 to 19: all that fit 64 bits.
+inline constexpr auto powers_of_ten = [] {
+	std::array<std::uint64_t, 20> powers{};
+	powers[0] = 1;
+	for (std::size_t i = 1; i < powers.size(); i++)
+		powers[i] = powers[i - 1] * 10;
+	return powers;
+}();
+
+// How many decimal digits u has: from its bit length, as 1233 / 4096 is
+// just below log10(2), then one more where it reaches the next power of
+// 10.  u | 1 has as many digits as u, and one for 0.
+constexpr std::size_t decimal_length(std::uint64_t u)
+{
+	std::uint64_t v = u | 1;
+	auto guess = static_cast<std::size_t>(std::bit_width(v)) * 1233 >> 12;
+	return guess + (v >= powers_of_ten[guess]);
+}
+
+// The decimal digits of u, two at a time, ending just before end.
+constexpr void write_digits_before(char *end, std::uint64_t u)
+{
+	auto pair = [&end](std::uint32_t n) {
+		end -= 2;
+		end[0] = digit_pairs[2 * n];
+		end[1] = digit_pairs[2 * n + 1];
+	};
+	// Four at a time, so that most of the dividing is in 32 bits.
+	while (u >= 10000) {
+		auto four = static_cast<std::uint32_t>(u % 10000);
+		u /= 10000;
+		pair(four % 100);
+		pair(four / 100);
+	}
+	auto rest = static_cast<std::uint32_t>(u);
+	if (rest >= 100) {
+		pair(rest % 100);
+		rest /= 100;
+	}
+	if (rest >= 10)
+		pair(rest);
+	else
+		*--end = static_cast<char>('0' + rest);
+}
+
+constexpr std::uint64_t magnitude_of(std::int64_t n)
+{
+	return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+}
+
 // The decimal digits of n, with a minus sign if it is negative, written
-// from the end of digits, two at a time.
+// at the end of digits.
 constexpr std::string_view decimal_digits(std::int64_t n, char (&digits)[20])
 {
-	std::uint64_t u = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-	std::size_t at = sizeof digits;
-	while (u >= 100) {
-		std::size_t pair = 2 * static_cast<std::size_t>(u % 100);
-		u /= 100;
-		digits[--at] = digit_pairs[pair + 1];
-		digits[--at] = digit_pairs[pair];
-	}
-	if (u >= 10) {
-		digits[--at] = digit_pairs[2 * u + 1];
-		digits[--at] = digit_pairs[2 * u];
-	} else {
-		digits[--at] = static_cast<char>('0' + u);
-	}
+	std::size_t length = (n < 0) + decimal_length(magnitude_of(n));
+	char *first = digits + sizeof digits - length;
+	write_digits_before(digits + sizeof digits, magnitude_of(n));
 	if (n < 0)
-		digits[--at] = '-';
-	return { digits + at, sizeof digits - at };
+		*first = '-';
+	return { first, length };
 }
 
 // At most N bytes, appended in pieces and cut at the capacity.
@@ -187,7 +227,7 @@ public:
 	template <typename... Parts>
 	constexpr Text &append(const Parts &...parts)
 	{
-		(add(piece(parts)), ...);
+		(add_part(parts), ...);
 		return *this;
 	}
 
@@ -205,11 +245,29 @@ public:
 		return *this;
 	}
 
-	// n in decimal, with a minus sign if it is negative.
+	// n in decimal, with a minus sign if it is negative: written in place,
+	// as a copy of digits just written would wait for them to be stored.
 	constexpr Text &append_decimal(std::int64_t n)
 	{
-		char digits[20];
-		return append(decimal_digits(n, digits));
+		std::size_t length = (n < 0) + decimal_length(magnitude_of(n));
+		if (length > N - size_) {
+			char digits[20];
+			return append(decimal_digits(n, digits));
+		}
+		write_digits_before(bytes_ + size_ + length, magnitude_of(n));
+		if (n < 0)
+			bytes_[size_] = '-';
+		size_ += length;
+		return *this;
+	}
+
+	// Bytes written in place by a caller that knows they fit: write gets
+	// where they go and returns the end of what it wrote.
+	template <typename Write>
+	constexpr Text &append_in_place(Write write)
+	{
+		size_ = static_cast<std::size_t>(write(bytes_ + size_) - bytes_);
+		return *this;
 	}
 
 	constexpr std::string_view view() const { return { bytes_, size_ }; }
@@ -217,10 +275,30 @@ public:
 	constexpr std::size_t size() const { return size_; }
 
 private:
-	// A literal's length is known without strlen.
+	// A literal's length is known without strlen, and its copy is one of
+	// a size known to the compiler.
 	template <std::size_t M>
 	static constexpr std::string_view piece(const char (&literal)[M]) { return { literal, M - 1 }; }
 	static constexpr std::string_view piece(std::string_view s) { return s; }
+
+	template <std::size_t M>
+	constexpr void add_literal(const char (&literal)[M])
+	{
+		if (std::is_constant_evaluated() || M - 1 > N - size_) {
+			add(piece(literal));
+			return;
+		}
+		__builtin_memcpy(bytes_ + size_, literal, M - 1);
+		size_ += M - 1;
+	}
+	template <typename Part>
+	constexpr void add_part(const Part &part)
+	{
+		if constexpr (std::is_array_v<Part>)
+			add_literal(part);
+		else
+			add(std::string_view(part));
+	}
 
 	constexpr void add(std::string_view s)
 	{

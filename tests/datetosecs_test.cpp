@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 		 BADTIME + "'0:-2147483649:0': minute out of range\n" },
 	Refusal{ { "1/1/1970", "0:0:99999999999999999999999" }, 1,
 		 BADTIME + "'0:0:99999999999999999999999': second out of range\n" },
+	// Ten digits that a 32-bit count would wrap to 0.
+	Refusal{ { "1/1/1970", "0:0:4294967296" }, 1, BADTIME + "'0:0:4294967296': second out of range\n" },
 	// One past 32 bits in each field.
 	Refusal{ { "1/2147483648/1970", "0:0:0" }, 1,
 		 BADDATE + "'1/2147483648/1970': day out of range\n" },
