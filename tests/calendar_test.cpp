@@ -22,6 +22,10 @@ void expect_as_gmtime(std::int64_t t)
 					      utc.tm_sec }))
 		<< t;
 	ASSERT_EQ(civil_from_days(floor_div(t, seconds_per_day)).yday, utc.tm_yday) << t;
+	YearDay in_year = year_day_of(t);
+	ASSERT_EQ(std::vector<std::int64_t>({ in_year.year, in_year.days_in, in_year.leap }),
+		  std::vector<std::int64_t>({ c.year, utc.tm_yday, is_leap_year(c.year) }))
+		<< t;
 	ASSERT_EQ(seconds_from_civil(c.year, utc.tm_yday, c.hour, c.minute, c.second), t);
 	ASSERT_EQ(days_from_civil(c.year, c.month, c.day), floor_div(t, seconds_per_day));
 }
