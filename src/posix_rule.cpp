@@ -128,7 +128,7 @@ std::optional<std::int32_t> read_offset(Cursor &at)
 	return east ? west : -west;
 }
 
-std::optional<unsigned long> read_day_number(Cursor &at)
+unsigned long read_day_number(Cursor &at)
 {
 	unsigned long day = 0;
 	for (; is_digit(at.peek()); at.skip())
@@ -137,21 +137,22 @@ std::optional<unsigned long> read_day_number(Cursor &at)
 }
 
 // Mm.w.d, with each number as %hu reads it.
-bool read_month_week_day(Cursor &at, ChangeDate &date)
+std::optional<ChangeDate> read_month_week_day(Cursor &at)
 {
 	at.skip();  // the M
 	unsigned parts[3];
 	for (int i = 0; i < 3; i++) {
 		if (i > 0 && !at.skip_if('.'))
-			return false;
+			return std::nullopt;
 		std::optional<unsigned> part = read_short(at);
 		if (!part)
-			return false;
+			return std::nullopt;
 		parts[i] = *part;
 	}
-	date = { ChangeKind::MonthWeekDay, static_cast<int>(parts[2]), static_cast<int>(parts[0]),
-		 static_cast<int>(parts[1]), 0 };
-	return parts[0] >= 1 && parts[0] <= 12 && parts[1] >= 1 && parts[1] <= 5 && parts[2] <= 6;
+	if (parts[0] < 1 || parts[0] > 12 || parts[1] < 1 || parts[1] > 5 || parts[2] > 6)
+		return std::nullopt;
+	return ChangeDate{ ChangeKind::MonthWeekDay, static_cast<int>(parts[2]), static_cast<int>(parts[0]),
+			   static_cast<int>(parts[1]), 0 };
 }
 
 // [,]date[/time]; with nothing left, the US end date, as only the end can
@@ -166,13 +167,15 @@ std::optional<ChangeDate> read_change(Cursor &at)
 			at.skip();
 		if (!is_digit(at.peek()))
 			return std::nullopt;
-		unsigned long day = *read_day_number(at);
+		unsigned long day = read_day_number(at);
 		if (day > 365 || (julian && day == 0))
 			return std::nullopt;
 		date = { julian ? ChangeKind::JulianNoLeap : ChangeKind::ZeroBased, static_cast<int>(day), 0, 0, 0 };
 	} else if (at.peek() == 'M') {
-		if (!read_month_week_day(at, date))
+		std::optional<ChangeDate> month_week_day = read_month_week_day(at);
+		if (!month_week_day)
 			return std::nullopt;
+		date = *month_week_day;
 	} else if (at.at_end()) {
 		date = { ChangeKind::MonthWeekDay, 0, 11, 1, 0 };
 	} else {

@@ -185,6 +185,9 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 		 BADDATE + "'1/1/-2147481749': year out of range\n" },
 	Refusal{ { "-2147483648/1/1970", "0:0:0" }, 1,
 		 BADDATE + "'-2147483648/1/1970': month out of range\n" },
+	// The year at the very edge is no fault; the month is.
+	Refusal{ { "-2147483648/1/-2147481748", "0:0:0" }, 1,
+		 BADDATE + "'-2147483648/1/-2147481748': month out of range\n" },
 	Refusal{ { "2147483647/1/2147483647", "0:0:0" }, 1,
 		 "datetosecs: moment '2147483647/1/2147483647 0:0:0' "
 		 "cannot be represented\n" }));

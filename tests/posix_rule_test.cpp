@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Yearly, PosixRules, testing::Values(
 	Case{ "<+0545>-5:45<+0645>,M3.2.0,M11.1.0", true, RuleShape::Yearly },
 	// The end defaults to the US one.
 	Case{ "EST5EDT,M3.2.0", true, RuleShape::Yearly },
+	Case{ "EST5EDT,M3.5.6,M11.1.6", true, RuleShape::Yearly },
 	// Where glibc is lenient: what it ignores after the rule, white space
 	// and signs inside numbers, hours above 24 and minutes above 59, and
 	// numbers cut to 16 bits.
@@ -164,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(Irregular, PosixRules, testing::Values(
 	Case{ "EST5EDT,M3.0.0,M11.1.0", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M0.2.0,M11.1.0", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M3.2.7,M11.1.0", true, RuleShape::Irregular },
+	Case{ "EST5EDT,M3.6.0,M11.1.0", true, RuleShape::Irregular },
+	Case{ "EST5EDT,M3..0,M11.1.0", true, RuleShape::Irregular },
+	Case{ "EST5EDT,M3.2.,M11.1.0", true, RuleShape::Irregular },
+	Case{ "EST5EDT,J,J365", true, RuleShape::Irregular },
 	Case{ "EST5EDT,J0,J365", true, RuleShape::Irregular },
 	Case{ "EST5EDT,366,J365", true, RuleShape::Irregular },
 	Case{ "EST5EDT,M3.2.0,M11.1.0/", true, RuleShape::Irregular }));
@@ -173,6 +178,7 @@ INSTANTIATE_TEST_SUITE_P(NotARule, PosixRules, testing::Values(
 	Case{ "America/New_Yrok", false, {} },
 	Case{ "ES5", false, {} },
 	Case{ "<AB>5", false, {} },
+	Case{ "<?AB>5", false, {} },
 	Case{ "<ABC5", false, {} },
 	Case{ "EST", false, {} },
 	Case{ "EST x", false, {} },
