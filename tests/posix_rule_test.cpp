@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Yearly, PosixRules, testing::Values(
 	// The end defaults to the US one.
 	Case{ "EST5EDT,M3.2.0", true, RuleShape::Yearly },
 	Case{ "EST5EDT,M3.5.6,M11.1.6", true, RuleShape::Yearly },
+	Case{ "EST5EDT,M1.2.0,M11.1.0", true, RuleShape::Yearly },
+	Case{ "EST5EDT,J60,J365", true, RuleShape::Yearly },
+	Case{ "EST25EDT,M3.2.0,M11.1.0", true, RuleShape::Yearly },
 	// Where glibc is lenient: what it ignores after the rule, white space
 	// and signs inside numbers, hours above 24 and minutes above 59, and
 	// numbers cut to 16 bits.
