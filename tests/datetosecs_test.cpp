@@ -138,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 		 BADDATE + "'1 /2/1970': expected MONTH/DAY/YEAR\n" },
 	Refusal{ { "1/x/1970", "0:0:0" }, 1,
 		 BADDATE + "'1/x/1970': expected MONTH/DAY/YEAR\n" },
+	Refusal{ { "1.2/1970", "0:0:0" }, 1, BADDATE + "'1.2/1970': expected MONTH/DAY/YEAR\n" },
 	Refusal{ { "", "0:0:0" }, 1,
 		 BADDATE + "'': expected MONTH/DAY/YEAR\n" },
 	Refusal{ { "--bogus", "0:0:0" }, 1,
