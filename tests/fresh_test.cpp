@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "calendar.h"
+#include "civil_tm.h"
 #include "fresh.h"
 #include "glibc.h"
 #include "offsets.h"
@@ -53,16 +54,7 @@ Fresh in_a_new_process(const std::tm &wanted)
 
 std::tm fields_of(std::int64_t wall)
 {
-	Civil c = civil_from_seconds(wall);
-	std::tm tm{};
-	tm.tm_year = static_cast<int>(c.year - 1900);
-	tm.tm_mon = c.month - 1;
-	tm.tm_mday = c.day;
-	tm.tm_hour = c.hour;
-	tm.tm_min = c.minute;
-	tm.tm_sec = c.second;
-	tm.tm_isdst = -1;
-	return tm;
+	return tm_of(civil_from_seconds(wall));
 }
 
 std::tm fields(int year, int mon, int mday, int hour, int min, int sec)

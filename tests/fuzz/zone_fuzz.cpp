@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calendar.h"
+#include "civil_tm.h"
 
 #include "zone_check.h"
 
@@ -69,13 +70,7 @@ std::optional<std::tm> model(std::int64_t t)
 	if (t < -Offsets::far || t >= Offsets::far)
 		return std::nullopt;
 	Civil c = civil_from_seconds(t + offset);
-	std::tm tm{};
-	tm.tm_year = static_cast<int>(c.year - 1900);
-	tm.tm_mon = c.month - 1;
-	tm.tm_mday = c.day;
-	tm.tm_hour = c.hour;
-	tm.tm_min = c.minute;
-	tm.tm_sec = c.second;
+	std::tm tm = tm_of(c);
 	tm.tm_yday = static_cast<int>(civil_from_days(floor_div(t + offset, seconds_per_day)).yday);
 	tm.tm_isdst = dst;
 	tm.tm_gmtoff = offset;
