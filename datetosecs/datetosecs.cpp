@@ -173,8 +173,6 @@ Answer convert(Operands operands, Clock &clock)
 	});
 }
 
-
-
 }  // namespace
 
 // Named outside this file too, by the fuzzing target.

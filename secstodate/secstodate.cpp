@@ -87,11 +87,7 @@ Line option_line(const Civil &c)
 			two(c.year / 100);
 			two(c.year % 100);
 		} else {
-			std::size_t length = (c.year < 0) + decimal_length(magnitude_of(c.year));
-			write_digits_before(p + length, magnitude_of(c.year));
-			if (c.year < 0)
-				*p = '-';
-			p += length;
+			p = write_decimal(p, c.year);
 		}
 		literal(" -fromtime=");
 		two(c.hour);
@@ -117,8 +113,6 @@ Answer convert(Operands operands, Clock &clock)
 	bool utc_like = local->offset == 0 && !local->dst;
 	return Answer(MadeInPlace{}, [&] { return Converted{ option_line(local->civil), utc_like }; });
 }
-
-
 
 }  // namespace
 

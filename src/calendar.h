@@ -27,6 +27,13 @@ constexpr bool is_leap_year(std::int64_t year)
 	return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+// Near the Epoch, within a million years or so, the arithmetic below is
+// done in unsigned numbers, counted from a March 1 this many eras before,
+// as a stream does for each line; farther out, in signed ones.
+inline constexpr std::uint32_t eras_before = 4000;
+inline constexpr std::uint64_t days_before = 719468 + std::uint64_t{ eras_before } * days_per_400_years;
+inline constexpr std::int64_t near_epoch = std::int64_t{ 1 } << 45;  // in seconds
+
 // Days from 1970-01-01 to year-month-day, month 1 to 12.  Howard Hinnant's
 // days_from_civil, which he placed in the public domain: the year is
 // counted from March, so that the leap day comes last, in eras of 400
@@ -34,10 +41,7 @@ constexpr bool is_leap_year(std::int64_t year)
 constexpr std::int64_t days_from_civil(std::int64_t year, int month, int day)
 {
 	std::int64_t y = year - (month <= 2);
-	// Within a million years, counted in unsigned numbers from some eras
-	// before, as a stream does for each line.
 	if (y > -1000000 && y < 1000000 && day >= 1 && day <= 31) {
-		constexpr std::uint32_t eras_before = 4000;
 		auto shifted = static_cast<std::uint32_t>(y + 400 * eras_before);
 		std::uint32_t era = shifted / 400, year_of_era = shifted - era * 400;
 		auto day_of_year = static_cast<std::uint32_t>((153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1);
@@ -89,15 +93,25 @@ struct Civil {
 	int second;
 };
 
-// The civil date and time of a count of seconds read as UTC.  Within 2^45
-// seconds of the Epoch, a million years or so, it counts in unsigned
-// numbers from a March 1 some eras before, as a stream does for each line;
-// farther out, in signed ones.
+// A day counted from that March 1: its year, taken to start in March, and
+// its day of that year, 0 on March 1.
+struct MarchDay {
+	std::int64_t year;
+	std::uint32_t day_of_year;
+};
+constexpr MarchDay march_day_of(std::uint64_t days)
+{
+	std::uint64_t era = days / days_per_400_years;
+	auto day_of_era = static_cast<std::uint32_t>(days - era * days_per_400_years);
+	std::uint32_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+	std::uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+	return { static_cast<std::int64_t>(year_of_era + (era - eras_before) * 400), day_of_year };
+}
+
+// The civil date and time of a count of seconds read as UTC.
 constexpr Civil civil_from_seconds(std::int64_t seconds)
 {
-	constexpr std::int64_t near = std::int64_t{ 1 } << 45;
-	constexpr std::uint64_t eras_before = 4000, days_before = 719468 + eras_before * days_per_400_years;
-	if (seconds < -near || seconds >= near) {
+	if (seconds < -near_epoch || seconds >= near_epoch) {
 		std::int64_t days = floor_div(seconds, seconds_per_day);
 		auto of_day = static_cast<int>(seconds - days * seconds_per_day);
 		CivilDay date = civil_from_days(days);
@@ -106,14 +120,11 @@ constexpr Civil civil_from_seconds(std::int64_t seconds)
 	std::uint64_t since = static_cast<std::uint64_t>(seconds) + days_before * seconds_per_day;
 	std::uint64_t days = since / seconds_per_day;
 	auto of_day = static_cast<std::uint32_t>(since - days * seconds_per_day);
-	std::uint64_t era = days / days_per_400_years;
-	auto day_of_era = static_cast<std::uint32_t>(days - era * days_per_400_years);
-	std::uint32_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-	std::uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-	std::uint32_t shifted_month = (5 * day_of_year + 2) / 153;  // 0 is March
-	std::uint32_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+	MarchDay march = march_day_of(days);
+	std::uint32_t shifted_month = (5 * march.day_of_year + 2) / 153;  // 0 is March
+	std::uint32_t day = march.day_of_year - (153 * shifted_month + 2) / 5 + 1;
 	bool january_or_february = shifted_month >= 10;
-	auto year = static_cast<std::int64_t>(year_of_era + (era - eras_before) * 400 + january_or_february);
+	std::int64_t year = march.year + january_or_february;
 	auto month = static_cast<int>(january_or_february ? shifted_month - 9 : shifted_month + 3);
 	return { year, month, static_cast<int>(day), static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60),
 		 static_cast<int>(of_day % 60) };
@@ -128,22 +139,16 @@ struct YearDay {
 };
 constexpr YearDay year_day_of(std::int64_t seconds)
 {
-	constexpr std::int64_t near = std::int64_t{ 1 } << 45;
-	if (seconds < -near || seconds >= near) {
+	if (seconds < -near_epoch || seconds >= near_epoch) {
 		CivilDay day = civil_from_days(floor_div(seconds, seconds_per_day));
 		return { day.year, day.yday, is_leap_year(day.year) };
 	}
-	// As civil_from_seconds counts, from a March 1 some eras before.
-	constexpr std::uint64_t eras_before = 4000, days_before = 719468 + eras_before * days_per_400_years;
 	std::uint64_t days = (static_cast<std::uint64_t>(seconds) + days_before * seconds_per_day) / seconds_per_day;
-	std::uint64_t era = days / days_per_400_years;
-	auto day_of_era = static_cast<std::uint32_t>(days - era * days_per_400_years);
-	std::uint32_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-	std::uint32_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-	bool january_or_february = day_of_year >= 306;
-	auto year = static_cast<std::int64_t>(year_of_era + (era - eras_before) * 400 + january_or_february);
+	MarchDay march = march_day_of(days);
+	bool january_or_february = march.day_of_year >= 306;
+	std::int64_t year = march.year + january_or_february;
 	bool leap = is_leap_year(year);
-	return { year, january_or_february ? day_of_year - 306 : day_of_year + 59 + leap, leap };
+	return { year, january_or_february ? march.day_of_year - 306 : march.day_of_year + 59 + leap, leap };
 }
 
 // The count of seconds of a date and a clock time read as UTC: the fields

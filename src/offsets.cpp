@@ -76,7 +76,6 @@ void Offsets::learn_rule(RuleShape shape)
 	}
 }
 
-
 // glibc keeps one offset from `from` on: its answer there is the span's,
 // if it is the one expected.
 void Offsets::learn_fixed(std::int64_t from, std::optional<TzifType> expected)
@@ -268,11 +267,9 @@ std::optional<std::int64_t> Offsets::change_between(std::int64_t before, std::in
 	while (after - before > 1) {
 		std::int64_t middle = before + (after - before) / 2;
 		std::optional<std::tm> local = ask_(middle);
-		if (!local)
-			return std::nullopt;
-		if (local->tm_gmtoff == offset && (local->tm_isdst > 0) == dst)
+		if (answers(local, offset, dst))
 			after = middle;
-		else if (local->tm_gmtoff == old_offset && (local->tm_isdst > 0) == old_dst)
+		else if (answers(local, old_offset, old_dst))
 			before = middle;
 		else
 			return std::nullopt;

@@ -9,21 +9,14 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The first newline in bytes, eight at a time: a word with a zero byte
-// after the XOR has its lowest such byte's high bit set in the mask.
+// The first newline in bytes, eight at a time: once XORed with it, a
+// newline is a zero byte.
 std::size_t find_newline(std::string_view bytes)
 {
 	std::size_t i = 0;
-	if constexpr (std::endian::native == std::endian::little) {
-		constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-		for (; i + 8 <= bytes.size(); i += 8) {
-			std::uint64_t word;
-			__builtin_memcpy(&word, bytes.data() + i, 8);
-			word ^= ones * '\n';
-			if (std::uint64_t zero = (word - ones) & ~word & highs)
-				return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
-		}
-	}
+	for (; i + 8 <= bytes.size(); i += 8)
+		if (std::uint64_t zero = bytes_below(little_endian_word(bytes.data() + i) ^ byte_ones * '\n', 1))
+			return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
 	return find_byte(bytes, '\n', i);
 }
 

@@ -119,11 +119,9 @@ struct Digits {
 };
 inline Digits eight_digits(const char *p)
 {
-	// Less '0', a digit is a byte below 10: the high bit of each byte is
-	// set where it was already, or where adding 118 to its low seven bits
-	// reaches 128, and no sum carries into the next byte.
+	// Once XORed with '0', the digits are the bytes below 10, and only they.
 	std::uint64_t word = little_endian_word(p) ^ byte_ones * '0';
-	std::uint64_t other = (word | ((word & ~byte_highs) + byte_ones * 118)) & byte_highs;
+	std::uint64_t other = bytes_below(word, 10) ^ byte_highs;
 	if (other != 0)
 		return { static_cast<std::size_t>(std::countr_zero(other) / 8), 0 };
 	word = (word * 10 + (word >> 8)) & 0x00ff00ff00ff00ff;
@@ -192,16 +190,30 @@ constexpr std::uint64_t magnitude_of(std::int64_t n)
 	return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
 }
 
+// How many bytes n takes in decimal, its minus sign included.
+constexpr std::size_t decimal_size(std::int64_t n)
+{
+	return (n < 0) + decimal_length(magnitude_of(n));
+}
+
+// n in decimal, with a minus sign if it is negative, written from `at`;
+// returns the end of what it wrote.
+constexpr char *write_decimal(char *at, std::int64_t n)
+{
+	if (n < 0)
+		*at++ = '-';
+	char *end = at + decimal_length(magnitude_of(n));
+	write_digits_before(end, magnitude_of(n));
+	return end;
+}
+
 // The decimal digits of n, with a minus sign if it is negative, written
 // at the end of digits.
 constexpr std::string_view decimal_digits(std::int64_t n, char (&digits)[20])
 {
-	std::size_t length = (n < 0) + decimal_length(magnitude_of(n));
-	char *first = digits + sizeof digits - length;
-	write_digits_before(digits + sizeof digits, magnitude_of(n));
-	if (n < 0)
-		*first = '-';
-	return { first, length };
+	std::size_t length = decimal_size(n);
+	write_decimal(digits + sizeof digits - length, n);
+	return { digits + sizeof digits - length, length };
 }
 
 // At most N bytes, appended in pieces and cut at the capacity.
@@ -238,26 +250,15 @@ public:
 		return *this;
 	}
 
-	// n, from 0 to 99, as two digits.
-	constexpr Text &append_two_digits(int n)
-	{
-		add(std::string_view(digit_pairs.data() + 2 * n, 2));
-		return *this;
-	}
-
 	// n in decimal, with a minus sign if it is negative: written in place,
 	// as a copy of digits just written would wait for them to be stored.
 	constexpr Text &append_decimal(std::int64_t n)
 	{
-		std::size_t length = (n < 0) + decimal_length(magnitude_of(n));
-		if (length > N - size_) {
+		if (decimal_size(n) > N - size_) {
 			char digits[20];
 			return append(decimal_digits(n, digits));
 		}
-		write_digits_before(bytes_ + size_ + length, magnitude_of(n));
-		if (n < 0)
-			bytes_[size_] = '-';
-		size_ += length;
+		size_ = static_cast<std::size_t>(write_decimal(bytes_ + size_, n) - bytes_);
 		return *this;
 	}
 

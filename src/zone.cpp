@@ -133,7 +133,7 @@ std::optional<LocalTime> Clock::local(std::int64_t t)
 {
 	if (std::optional<Span> within = span(t))
 		return LocalTime{ civil_from_seconds(t + within->offset), within->offset, within->dst };
-	std::optional<std::tm> tm = cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t);
+	std::optional<std::tm> tm = ask(t);
 	if (!tm)
 		return std::nullopt;
 	Civil civil{ tm->tm_year + 1900LL, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec };
@@ -146,7 +146,7 @@ std::optional<LocalCount> Clock::local_count(std::int64_t t)
 		std::int64_t wall = t + within->offset;
 		return LocalCount{ wall, static_cast<int>(floor_mod(wall, 60)), within->offset, within->dst };
 	}
-	std::optional<std::tm> tm = cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t);
+	std::optional<std::tm> tm = ask(t);
 	if (!tm)
 		return std::nullopt;
 	std::int64_t wall = seconds_from_civil(tm->tm_year + 1900LL, tm->tm_yday, tm->tm_hour, tm->tm_min, tm->tm_sec);

@@ -106,6 +106,8 @@ public:
 
 private:
 	explicit Clock(Offsets *cache) : cache_(cache) {}
+	// glibc's own answer, through the cache's oracle in a stream.
+	std::optional<std::tm> ask(std::int64_t t) const { return cache_ != nullptr ? cache_->ask(t) : glibc_local_time(t); }
 	Offsets *cache_;
 };
 

@@ -99,6 +99,8 @@ TEST(SecstodateStream, EveryLineAsASingleRun)
 			"9223372036854775808", "67767976233532800",
 			"67767976233532799", "-67768040609740800", "60 extra",
 			"2531955600", "2531952000", "-- 5", "-- -5", "-- --",
+			// White space that ends no line and parts no fields.
+			"60\v\f", "\v5",
 		});
 	}
 }
