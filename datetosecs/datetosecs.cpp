@@ -1,11 +1,11 @@
-// datetosecs: print a local date and time as seconds since the Epoch.
+// datetosecs's texts and its conversion: a local date and time to seconds
+// since the Epoch.
 #include <array>
 #include <climits>
-#include <cstdint>
 #include <ctime>
 
-#include "command.h"
-#include "program.h"
+#include "datetosecs.h"
+#include "notation.h"
 
 namespace epochconv {
 namespace {
@@ -50,89 +50,6 @@ struct Notation {
 constexpr Notation date_notation{ "invalid date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" } };
 constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" } };
 
-using Numbers = std::array<int, 3>;
-
-// Why three numbers could not be read: which of them, and how.
-struct NumberFault {
-	enum class Kind { Malformed, OutOfRange } kind;
-	std::size_t which;
-};
-
-// One number by the rules of sscanf's "%d", from `at` in text: white space
-// and a sign may come first.  Unlike sscanf, a number that does not fit an
-// int is said to be out of range: sscanf's behaviour for one is undefined.
-Result<int, NumberFault::Kind> read_number(std::string_view text, std::size_t &at)
-{
-	std::size_t i = at;
-	// Most numbers follow their separator straight away.
-	while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ' && is_space(text[i]))
-		i++;
-	bool minus = i < text.size() && text[i] == '-';
-	if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-		i++;
-	std::size_t first = i;
-	std::uint64_t magnitude = 0;
-	// Past the eleventh digit the count wraps, as unsigned numbers do, but
-	// it is out of range anyway.
-	for (unsigned digit; i < text.size() && (digit = static_cast<unsigned char>(text[i]) - 48u) <= 9; i++)
-		magnitude = magnitude * 10 + digit;
-	at = i;
-	if (i == first)
-		return Failure{ NumberFault::Kind::Malformed };
-	std::uint64_t limit = minus ? std::uint64_t{ INT_MAX } + 1 : INT_MAX;
-	if (i - first > 11 || magnitude > limit)
-		return Failure{ NumberFault::Kind::OutOfRange };
-	return static_cast<int>(minus ? 0 - magnitude : magnitude);
-}
-
-// The common form, in one pass: three numbers of one to nine digits, which
-// fit an int, the first two each followed by the separator.  Anything
-// else is left to the full reading.  The numbers are kept apart rather
-// than in an array, so that they stay in registers.
-std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator)
-{
-	const char *p = arg.data(), *end = p + arg.size();
-	// The number at p, or -1; past nine digits n wraps, but the number is
-	// left to the full reading anyway.
-	auto number = [&p, end] {
-		const char *first = p;
-		unsigned n = 0;
-		for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
-			n = n * 10 + digit;
-		return p == first || p - first > 9 ? -1 : static_cast<int>(n);
-	};
-	auto separated = [&p, end, separator] { return p != end && *p++ == separator; };
-	int first = number();
-	if (first < 0 || !separated())
-		return std::nullopt;
-	int second = number();
-	if (second < 0 || !separated())
-		return std::nullopt;
-	int third = number();
-	if (third < 0)
-		return std::nullopt;
-	return Numbers{ first, second, third };
-}
-
-// Three numbers, each separator straight after its number; text after the
-// third is ignored.
-Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator)
-{
-	if (std::optional<Numbers> plain = read_plain_numbers(arg, separator))
-		return *plain;
-	Numbers numbers{};
-	std::size_t at = 0;
-	for (std::size_t i = 0; i < 3; i++) {
-		if (i > 0 && (at == arg.size() || arg[at++] != separator))
-			return Failure{ NumberFault{ NumberFault::Kind::Malformed, i } };
-		Result<int, NumberFault::Kind> number = read_number(arg, at);
-		if (!number)
-			return Failure{ NumberFault{ number.error(), i } };
-		numbers[i] = *number;
-	}
-	return numbers;
-}
-
 Refusal refusal(std::string_view arg, const Notation &notation, const NumberFault &fault)
 {
 	if (fault.kind == NumberFault::Kind::Malformed)
@@ -175,16 +92,9 @@ Answer convert(Operands operands, Clock &clock)
 
 }  // namespace
 
-// Named outside this file too, by the fuzzing target.
-extern const Program datetosecs;
 constexpr Program datetosecs{
 	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND",
 	"expected the date and the time as two arguments", convert,
 };
 
 }  // namespace epochconv
-
-int main(int argc, char *argv[])
-{
-	return epochconv::run_command(epochconv::datetosecs, argc, argv);
-}

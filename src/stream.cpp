@@ -1,26 +1,10 @@
 #include "stream.h"
 
 #include <array>
-#include <bit>
 
 namespace epochconv {
 
 using namespace std::string_view_literals;
-
-namespace {
-
-// The first newline in bytes, eight at a time: once XORed with it, a
-// newline is a zero byte.
-std::size_t find_newline(std::string_view bytes)
-{
-	std::size_t i = 0;
-	for (; i + 8 <= bytes.size(); i += 8)
-		if (std::uint64_t zero = bytes_below(little_endian_word(bytes.data() + i) ^ byte_ones * '\n', 1))
-			return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
-	return find_byte(bytes, '\n', i);
-}
-
-}  // namespace
 
 Result<Done, StreamError> Output::add(const Line &line)
 {
@@ -123,25 +107,6 @@ struct Fields {
 bool is_field_separator(unsigned char c)
 {
 	return c == ' ' || c == '\t' || c == '\r';
-}
-
-// The first byte at or below the blank from i on, or the line's end:
-// separators and NUL all lie there, and most bytes above, so they are
-// passed over eight at a time, the last eight of a line read again where
-// fewer are left.
-std::size_t next_low_byte(std::string_view line, std::size_t i)
-{
-	std::size_t n = line.size();
-	for (; i + 8 <= n; i += 8)
-		if (std::uint64_t low = bytes_below(little_endian_word(line.data() + i), ' ' + 1))
-			return i + static_cast<std::size_t>(std::countr_zero(low) / 8);
-	if (i < n && n >= 8) {
-		std::uint64_t low = bytes_below(little_endian_word(line.data() + n - 8), ' ' + 1) >> (8 * (i + 8 - n));
-		return low != 0 ? i + static_cast<std::size_t>(std::countr_zero(low) / 8) : n;
-	}
-	while (i < n && static_cast<unsigned char>(line[i]) > ' ')
-		i++;
-	return i;
 }
 
 // The first fields of a line, and whether it holds a NUL, in one pass.

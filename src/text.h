@@ -111,6 +111,43 @@ constexpr std::uint64_t bytes_below(std::uint64_t word, unsigned limit)
 	return ~(((word & low_bits) + byte_ones * (128 - limit)) | word) & byte_highs;
 }
 
+// How a reader of numbers goes: by its fast path wherever that answers,
+// or by its full path alone, against which the tests hold the fast one.
+enum class Reading { Fast, Full };
+
+// The first newline in bytes, eight at a time: once XORed with it, a
+// newline is a zero byte.  The full reading is find_byte's.
+inline std::size_t find_newline(std::string_view bytes, Reading reading = Reading::Fast)
+{
+	std::size_t i = 0;
+	if (reading == Reading::Fast)
+		for (; i + 8 <= bytes.size(); i += 8)
+			if (std::uint64_t zero = bytes_below(little_endian_word(bytes.data() + i) ^ byte_ones * '\n', 1))
+				return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+	return find_byte(bytes, '\n', i);
+}
+
+// The first byte at or below the blank in s from i on, or its end: field
+// separators and NUL all lie there, and most bytes above, so they are
+// passed over eight at a time, the last eight read again where fewer are
+// left.  The full reading goes a byte at a time.
+inline std::size_t next_low_byte(std::string_view s, std::size_t i, Reading reading = Reading::Fast)
+{
+	std::size_t n = s.size();
+	if (reading == Reading::Fast) {
+		for (; i + 8 <= n; i += 8)
+			if (std::uint64_t low = bytes_below(little_endian_word(s.data() + i), ' ' + 1))
+				return i + static_cast<std::size_t>(std::countr_zero(low) / 8);
+		if (i < n && n >= 8) {
+			std::uint64_t low = bytes_below(little_endian_word(s.data() + n - 8), ' ' + 1) >> (8 * (i + 8 - n));
+			return low != 0 ? i + static_cast<std::size_t>(std::countr_zero(low) / 8) : n;
+		}
+	}
+	while (i < n && static_cast<unsigned char>(s[i]) > ' ')
+		i++;
+	return i;
+}
+
 // How many of the first eight bytes at p are decimal digits, and their
 // value, eight at a time: digits to pairs, pairs to fours, fours to eight.
 struct Digits {

@@ -68,7 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Utc, Counts, testing::Values(
 	Count{ UTC, { "1/1/1970", "0:0:-2147483648" }, -2147483648LL },
 	Count{ UTC, { "12/31/2147483647", "23:59:59" }, 67767976233532799 },
 	Count{ UTC, { "1/1/-2147481748", "0:0:0" }, -67768040609740800 },
-	Count{ UTC, { "-2147483647/1/1970", "0:0:0" }, -5647336533504000 }));
+	Count{ UTC, { "-2147483647/1/1970", "0:0:0" }, -5647336533504000 },
+	// Leading zeros of any count, as sscanf's %d reads them.
+	Count{ UTC, { "000000000011/1/1963", "0:0:0" }, -194659200 },
+	Count{ UTC, { "11/1/1963", "-000000000001:0:0" }, -194662800 },
+	Count{ UTC, { "1/1/1970", "0:0:-0000000000000000000000000000002147483648" }, -2147483648LL }));
 
 INSTANTIATE_TEST_SUITE_P(DaylightSaving, Counts, testing::Values(
 	Count{ NEWYORK, { "1/1/1970", "0:0:0" }, 18000 },

@@ -143,9 +143,9 @@ TEST(Tzif, EveryFlippedByteIsReadOrRefusedAsGlibcDoes)
 	std::vector<std::int64_t> moments = moments_of(*whole);
 	for (size_t i = 0; i < bytes.size(); i++) {
 		// 0x05 and 0x07 make a type index of 1 or 3 the count of types.
-		for (unsigned char mask : { 0xff, 0x01, 0x80, 0x05, 0x07 }) {
+		for (int mask : { 0xff, 0x01, 0x80, 0x05, 0x07 }) {
 			Bytes flipped = bytes;
-			flipped[i] ^= mask;
+			flipped[i] = static_cast<unsigned char>(flipped[i] ^ mask);
 			Guarded guarded(flipped);
 			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
 			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(flipped, moments))

@@ -1,11 +1,9 @@
 // Arbitrary bytes for datetosecs: as the two operands of a conversion,
-// whose answer over the stream's cache must be the one over glibc alone,
-// or as a stream.
+// each read as sscanf reads it, whose answer over the stream's cache must
+// be the one over glibc alone; or as a stream.
+#include "datetosecs/datetosecs.h"
 #include "fuzz.h"
-
-namespace epochconv {
-extern const Program datetosecs;
-}
+#include "sscanf_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -16,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string_view bytes = *given;
 	std::size_t split = find_byte(bytes, '\0');
 	std::string_view operands[2] = { slice(bytes, 0, split), split < bytes.size() ? slice(bytes, split + 1) : "" };
+	for (std::string_view operand : operands)
+		for (char separator : { '/', ':' })
+			if (!oracle::differs_from_sscanf(std::string(operand), separator).empty())
+				abort();
 	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing);
 	Answer a = datetosecs.convert(operands, cached), b = datetosecs.convert(operands, glibc);
 	if (fuzz::said(a) != fuzz::said(b))

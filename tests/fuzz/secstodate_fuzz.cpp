@@ -1,11 +1,9 @@
-// Arbitrary bytes for secstodate: as the operand of a conversion, whose
-// answer must be the same over the stream's cache, over glibc alone and
-// in a single run, or as a stream.
+// Arbitrary bytes for secstodate: as the operand of a conversion, read as
+// strptime reads it, whose answer must be the same over the stream's
+// cache, over glibc alone and in a single run; or as a stream.
 #include "fuzz.h"
-
-namespace epochconv {
-extern const Program secstodate;
-}
+#include "secstodate/secstodate.h"
+#include "strptime_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -14,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!given)
 		return 0;
 	std::string_view operands[1] = { *given };
+	if (find_byte(*given, '\0') == std::string_view::npos && !oracle::differs_from_strptime(std::string(*given)).empty())
+		abort();
 	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing), single = Clock::single_run();
 	Answer a = secstodate.convert(operands, cached), b = secstodate.convert(operands, glibc),
 	       c = secstodate.convert(operands, single);

@@ -1,0 +1,8 @@
+// datetosecs: main hands its arguments to the command line both programs share.
+#include "datetosecs.h"
+#include "command.h"
+
+int main(int argc, char *argv[])
+{
+	return epochconv::run_command(epochconv::datetosecs, argc, argv);
+}

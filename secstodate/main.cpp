@@ -1,0 +1,8 @@
+// secstodate: main hands its arguments to the command line both programs share.
+#include "secstodate.h"
+#include "command.h"
+
+int main(int argc, char *argv[])
+{
+	return epochconv::run_command(epochconv::secstodate, argc, argv);
+}
