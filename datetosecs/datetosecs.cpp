@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "datetosecs.h"
+#include "glibc_zone.h"
 #include "notation.h"
+#include "stream_zone.h"
 
 namespace epochconv {
 namespace {
@@ -53,12 +55,13 @@ constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', {
 Refusal refusal(std::string_view arg, const Notation &notation, const NumberFault &fault)
 {
 	if (fault.kind == NumberFault::Kind::Malformed)
-		return Refusal(notation.invalid, Quote{ arg }, "': expected ", notation.form);
-	return Refusal(notation.invalid, Quote{ arg }, "': ", notation.names[fault.which], " out of range");
+		return Refusal(notation.invalid, Quoted{ arg }, "': expected ", notation.form);
+	return Refusal(notation.invalid, Quoted{ arg }, "': ", notation.names[fault.which], " out of range");
 }
 
 // The line for a date and a time, or why there is none.
-Answer convert(Operands operands, Clock &clock)
+template <TimeZone Zone>
+Answer convert(Operands operands, Zone &zone)
 {
 	std::string_view date = operands[0], time = operands[1];
 	Result<Numbers, NumberFault> day = read_numbers(date, date_notation.separator);
@@ -70,7 +73,7 @@ Answer convert(Operands operands, Clock &clock)
 	auto [month, mday, year] = *day;
 	// Both adjustments below must stay inside an int.
 	if (year < INT_MIN + 1900 || month == INT_MIN)
-		return Failure{ Refusal(date_notation.invalid, Quote{ date }, "': ",
+		return Failure{ Refusal(date_notation.invalid, Quoted{ date }, "': ",
 					year < INT_MIN + 1900 ? date_notation.names[2] : date_notation.names[0], " out of range") };
 	std::tm wanted{};
 	wanted.tm_year = year - 1900;
@@ -80,11 +83,11 @@ Answer convert(Operands operands, Clock &clock)
 	wanted.tm_min = (*clock_time)[1];
 	wanted.tm_sec = (*clock_time)[2];
 	wanted.tm_isdst = -1;
-	std::optional<Moment> moment = clock.moment(wanted);
+	std::optional<Moment> moment = zone.moment(wanted);
 	if (!moment)
-		return Failure{ Refusal("moment '", Quote{ date }, " ", Quote{ time }, "' cannot be represented") };
+		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' cannot be represented") };
 	return Answer(MadeInPlace{}, [&moment] {
-		Converted converted{ Line("seconds since the Epoch: "), moment->offset == 0 && !moment->dst };
+		Converted converted{ Line("seconds since the Epoch: "), moment->offset == UtcOffset{ 0, false } };
 		converted.line.append_decimal(moment->count).append('\n');
 		return converted;
 	});
@@ -94,7 +97,8 @@ Answer convert(Operands operands, Clock &clock)
 
 constexpr Program datetosecs{
 	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND",
-	"expected the date and the time as two arguments", convert,
+	"expected the date and the time as two arguments", convert<GlibcZone>, convert<StreamZone>,
 };
+static_assert(datetosecs.operand_count <= max_operands);
 
 }  // namespace epochconv

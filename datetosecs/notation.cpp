@@ -37,7 +37,8 @@ Scanned read_number(std::string_view text, std::size_t at)
 	return { static_cast<int>(minus ? 0 - magnitude : magnitude), i };
 }
 
-// Every form, number by number.
+}  // namespace
+
 Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separator)
 {
 	Numbers numbers{};
@@ -52,44 +53,6 @@ Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separat
 		at = scanned.end;
 	}
 	return numbers;
-}
-
-}  // namespace
-
-// The numbers are kept apart rather than in an array, so that they stay
-// in registers.
-std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator)
-{
-	const char *p = arg.data(), *end = p + arg.size();
-	// The number at p, or -1 for none or for more than nine digits, which
-	// might not fit an int; past nine digits n wraps, but the number is
-	// then left to the full reading.
-	auto number = [&p, end] {
-		const char *first = p;
-		unsigned n = 0;
-		for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
-			n = n * 10 + digit;
-		return p == first || p - first > 9 ? -1 : static_cast<int>(n);
-	};
-	auto separated = [&p, end, separator] { return p != end && *p++ == separator; };
-	int first = number();
-	if (first < 0 || !separated())
-		return std::nullopt;
-	int second = number();
-	if (second < 0 || !separated())
-		return std::nullopt;
-	int third = number();
-	if (third < 0)
-		return std::nullopt;
-	return Numbers{ first, second, third };
-}
-
-Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator, Reading reading)
-{
-	if (reading == Reading::Fast)
-		if (std::optional<Numbers> plain = read_plain_numbers(arg, separator))
-			return *plain;
-	return read_each_number(arg, separator);
 }
 
 }  // namespace epochconv

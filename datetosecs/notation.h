@@ -24,14 +24,49 @@ struct NumberFault {
 	bool operator==(const NumberFault &) const = default;
 };
 
-// Three numbers, each separator straight after its number.  Unlike
-// sscanf, which leaves a number that does not fit an int undefined, such
-// a number is said to be out of range.
-Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator, Reading reading = Reading::Fast);
+// The full reading: three numbers, each separator straight after its
+// number.  Unlike sscanf, which leaves a number that does not fit an int
+// undefined, such a number is said to be out of range.
+Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separator);
 
 // The common form alone, in one pass: three numbers of one to nine digits,
 // with no blank or sign, the first two each followed by the separator;
-// none for anything else, which is left to the full reading.
-std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator);
+// none for anything else, which is left to the full reading.  Inline, as
+// a stream's every line goes through it.
+inline std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator)
+{
+	const char *p = arg.data(), *end = p + arg.size();
+	// The number at p, or -1 for none or for more than nine digits, which
+	// might not fit an int; past nine digits n wraps, but the number is
+	// then left to the full reading.
+	auto number = [&p, end] {
+		const char *first = p;
+		unsigned n = 0;
+		for (unsigned digit; p != end && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
+			n = n * 10 + digit;
+		return p == first || p - first > 9 ? -1 : static_cast<int>(n);
+	};
+	auto separated = [&p, end, separator] { return p != end && *p++ == separator; };
+	// Kept apart rather than in an array, so that they stay in registers.
+	int first = number();
+	if (first < 0 || !separated())
+		return std::nullopt;
+	int second = number();
+	if (second < 0 || !separated())
+		return std::nullopt;
+	int third = number();
+	if (third < 0)
+		return std::nullopt;
+	return Numbers{ first, second, third };
+}
+
+// The common form by its fast path, anything else by the full reading.
+inline Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator, Reading reading = Reading::Fast)
+{
+	if (reading == Reading::Fast)
+		if (std::optional<Numbers> plain = read_plain_numbers(arg, separator))
+			return *plain;
+	return read_each_number(arg, separator);
+}
 
 }  // namespace epochconv

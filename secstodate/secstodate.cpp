@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "secstodate.h"
+#include "glibc_zone.h"
 #include "notation.h"
+#include "stream_zone.h"
 
 namespace epochconv {
 namespace {
@@ -37,22 +39,24 @@ constexpr std::string_view help =
 	"Example: TZ=UTC0 secstodate 946684799\n";
 
 // The line for a count, or why there is none.
-Answer convert(Operands operands, Clock &clock)
+template <TimeZone Zone>
+Answer convert(Operands operands, Zone &zone)
 {
 	std::string_view arg = operands[0];
 	Result<std::int64_t, CountError> count = read_count(arg);
 	if (!count && count.error() == CountError::Malformed)
-		return Failure{ Refusal("invalid count of seconds '", Quote{ arg }, "': expected decimal digits") };
-	std::optional<LocalTime> local = count ? clock.local(*count) : std::nullopt;
+		return Failure{ Refusal("invalid count of seconds '", Quoted{ arg }, "': expected decimal digits") };
+	std::optional<LocalTime> local = count ? zone.local_time(*count) : std::nullopt;
 	// %Y is tm_year + 1900, which must fit an int too.
 	if (!local || local->civil.year > INT_MAX)
-		return Failure{ Refusal("invalid count of seconds '", Quote{ arg }, "': out of range") };
-	bool utc_like = local->offset == 0 && !local->dst;
+		return Failure{ Refusal("invalid count of seconds '", Quoted{ arg }, "': out of range") };
+	bool utc_like = local->offset == UtcOffset{ 0, false };
 	return Answer(MadeInPlace{}, [&] { return Converted{ option_line(local->civil), utc_like }; });
 }
 
 }  // namespace
 
-constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", convert };
+constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", convert<GlibcZone>, convert<StreamZone> };
+static_assert(secstodate.operand_count <= max_operands);
 
 }  // namespace epochconv

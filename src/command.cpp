@@ -2,8 +2,9 @@
 
 #include <array>
 
-#include "offsets.h"
+#include "glibc_zone.h"
 #include "stream.h"
+#include "stream_zone.h"
 #include "system.h"
 #include "zone.h"
 
@@ -22,14 +23,14 @@ constexpr std::string_view licence =
 
 enum class Status { Done = 0, Failed = 1, Usage = 2 };
 
-void warn_if_unknown(const Program &program)
+void warn_unknown_zone(const Program &program)
 {
-	if (zone_is_unknown())
-		report(program.name, Message("warning: unknown time zone '", quote(zone_setting().tz), "'; using UTC"));
+	report(program.name, Message("warning: unknown time zone '", quote(zone_setting().tz), "'; using UTC"));
 }
 
-// A failed write must not end in a status of 0.
-int put(const Program &program, std::string_view text)
+// Writes text on standard output; the status, which a failed write must
+// not leave at 0.
+int write_output(const Program &program, std::string_view text)
 {
 	Result<std::size_t, SystemError> written = write_all(standard_output, text);
 	if (written)
@@ -43,8 +44,8 @@ int stream(const Program &program, Refused refused)
 	// Too large for the stack of a small program, and all zeros at first.
 	static constinit StreamZone zone;
 	std::optional<std::tm> epoch = zone.load();
-	if (epoch && epoch->tm_gmtoff == 0 && epoch->tm_isdst == 0)
-		warn_if_unknown(program);
+	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown())
+		warn_unknown_zone(program);
 	return run_stream(program, zone, standard_input, standard_output, refused);
 }
 
@@ -58,18 +59,18 @@ int usage(const Program &program, std::string_view why)
 
 int single_run(const Program &program, std::span<char *const> args)
 {
-	std::array<std::string_view, 2> operands;
-	for (std::size_t i = 0; i < program.operands; i++)
+	std::array<std::string_view, max_operands> operands;
+	for (std::size_t i = 0; i < program.operand_count; i++)
 		operands[i] = view_of(args[i]);
-	Clock clock = Clock::single_run();
-	Answer answer = program.convert({ operands.data(), program.operands }, clock);
+	GlibcZone zone;
+	Answer answer = program.convert({ operands.data(), program.operand_count }, zone);
 	if (!answer) {
 		report(program.name, answer.error().text());
 		return static_cast<int>(Status::Failed);
 	}
-	if (answer->utc_like)
-		warn_if_unknown(program);
-	return put(program, answer->line);
+	if (answer->utc_like && zone_is_unknown())
+		warn_unknown_zone(program);
+	return write_output(program, answer->line);
 }
 
 }  // namespace
@@ -83,9 +84,9 @@ int run_command(const Program &program, int argc, char *const argv[])
 	if (!args.empty()) {
 		std::string_view first = view_of(args[0]);
 		if (same_text(first, "--help"sv))
-			return put(program, Text<4096>(program.usage, program.help));
+			return write_output(program, Text<4096>(program.usage, program.help));
 		if (same_text(first, "--version"sv))
-			return put(program, Text<256>(program.name, " " VERSION "\n", licence));
+			return write_output(program, Text<256>(program.name, " " VERSION "\n", licence));
 		if (same_text(first, "--blank"sv)) {
 			refused = Refused::BlankLine;
 			args = args.subspan(1);
@@ -98,7 +99,7 @@ int run_command(const Program &program, int argc, char *const argv[])
 	// --blank is for a stream alone.
 	if (refused == Refused::BlankLine)
 		return usage(program, {});
-	if (args.size() < program.operands)
+	if (args.size() < program.operand_count)
 		return usage(program, args.empty() ? std::string_view() : program.too_few);
 	return single_run(program, args);
 }

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "calendar.h"
+#include "stream_zone.h"
 
 namespace epochconv {
 namespace {
@@ -37,9 +38,9 @@ struct Probe {
 
 // Local time at t or, where its year would not fit an int, at the moment
 // nearest to t on the way to the Epoch whose year does.
-std::optional<Probe> probe(Clock &clock, std::int64_t t)
+std::optional<Probe> probe(StreamZone &zone, std::int64_t t)
 {
-	if (std::optional<LocalCount> local = clock.local_count(t))
+	if (std::optional<LocalCount> local = zone.local_count(t))
 		return Probe{ t, *local };
 	std::int64_t beyond = t, within = 0;
 	std::optional<Probe> nearest;
@@ -47,7 +48,7 @@ std::optional<Probe> probe(Clock &clock, std::int64_t t)
 		std::int64_t middle = std::midpoint(beyond, within);
 		if (middle == beyond || middle == within)
 			return nearest;
-		if (std::optional<LocalCount> local = clock.local_count(middle)) {
+		if (std::optional<LocalCount> local = zone.local_count(middle)) {
 			within = middle;
 			nearest = Probe{ middle, *local };
 		} else {
@@ -58,17 +59,17 @@ std::optional<Probe> probe(Clock &clock, std::int64_t t)
 
 }  // namespace
 
-std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, Clock &clock)
+std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, StreamZone &zone)
 {
 	Wanted wanted = read_wanted(wanted_fields);
 	// The first guess reads the fields as UTC: an offset of 0.
 	std::int64_t guess = wanted.wall;
 	// Most often the guess and the moment that its offset gives lie in one
 	// span: the second probe then agrees with the first.
-	if (std::optional<Span> span = clock.span(guess)) {
-		std::int64_t count = guess - span->offset;
+	if (std::optional<Span> span = zone.span(guess)) {
+		std::int64_t count = guess - span->offset.seconds;
 		if (count >= span->start && count < span->end && wanted.second == wanted.held_second)
-			return Moment{ count, span->offset, span->dst };
+			return Moment{ count, span->offset };
 	}
 	// A search that comes back to the guess before last, not the last,
 	// is going back and forth across a skipped hour.
@@ -76,7 +77,7 @@ std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, Clock &clock)
 	bool last_dst = false;
 	std::optional<Probe> found;
 	for (int probes = 1;; probes++) {
-		found = probe(clock, guess);
+		found = probe(zone, guess);
 		if (!found)
 			return std::nullopt;
 		std::int64_t miss = wanted.wall - found->local.wall;
@@ -85,41 +86,26 @@ std::optional<Moment> fresh_mktime(const std::tm &wanted_fields, Clock &clock)
 		// A new process then takes this side of the hour, unless only the
 		// side before is daylight saving time.
 		bool across_a_gap = found->at == before_last && found->at != last;
-		if (across_a_gap && last_dst <= found->local.dst)
+		if (across_a_gap && last_dst <= found->local.offset.dst)
 			break;
 		if (probes == max_probes)
 			return std::nullopt;
 		before_last = last;
 		last = found->at;
-		last_dst = found->local.dst;
+		last_dst = found->local.offset.dst;
 		guess = found->at + miss;
 	}
-	Moment moment{ found->at, found->local.offset, found->local.dst };
+	Moment moment{ found->at, found->local.offset };
 	if (wanted.second == found->local.second)
 		return moment;
 	// Where the search settled on a leap second's 60 instead of a wanted
 	// 0, the moment is one second on.
 	bool leap_second = wanted.held_second == 0 && found->local.second == 60;
 	moment.count += wanted.second - wanted.held_second + leap_second;
-	std::optional<LocalCount> local = clock.local_count(moment.count);
+	std::optional<LocalCount> local = zone.local_count(moment.count);
 	if (!local)
 		return std::nullopt;
-	return Moment{ moment.count, local->offset, local->dst };
-}
-
-std::optional<Moment> Clock::moment(const std::tm &wanted)
-{
-	if (cache_ != nullptr)
-		return fresh_mktime(wanted, *this);
-	std::tm fields = wanted;
-	// mktime returns -1 both for failure and for the last second before
-	// the Epoch; it sets tm_wday only on success, so -1 there tells them
-	// apart.  errno cannot: loading a zone may set it on success.
-	fields.tm_wday = -1;
-	std::time_t count = std::mktime(&fields);
-	if (count == -1 && fields.tm_wday == -1)
-		return std::nullopt;
-	return Moment{ count, static_cast<std::int32_t>(fields.tm_gmtoff), fields.tm_isdst > 0 };
+	return Moment{ moment.count, local->offset };
 }
 
 }  // namespace epochconv

@@ -11,12 +11,14 @@
 #include <ctime>
 #include <optional>
 
-#include "zone.h"
+#include "local_time.h"
 
 namespace epochconv {
 
-// The count for `wanted`, whose tm_isdst is -1, asking `clock` for local
+class StreamZone;
+
+// The count for `wanted`, whose tm_isdst is -1, asking `zone` for local
 // times; none where mktime would fail.
-std::optional<Moment> fresh_mktime(const std::tm &wanted, Clock &clock);
+std::optional<Moment> fresh_mktime(const std::tm &wanted, StreamZone &zone);
 
 }  // namespace epochconv

@@ -204,13 +204,11 @@ void read_daylight(Cursor &at, PosixRule &rule)
 		rule.daylight_offset = read_offset(at).value_or(rule.standard_offset + 3600);
 		if (at.at_end() || same_text(at.rest(), ","sv)) {
 			rule.shape = RuleShape::DefaultDates;
-			rule.ignored = at.rest();
 			return;
 		}
 	}
 	std::optional<ChangeDate> start = read_change(at);
 	std::optional<ChangeDate> end = start ? read_change(at) : std::nullopt;
-	rule.ignored = at.rest();
 	if (!name || !end) {
 		rule.shape = RuleShape::Irregular;
 		return;

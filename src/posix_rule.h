@@ -36,6 +36,8 @@ enum class RuleShape {
 	Irregular,     // more follows than glibc makes a daylight saving time of
 };
 
+// The library needs only the offsets and the shape; the names and the
+// dates are read for the tests, which compute glibc's changes from them.
 struct PosixRule {
 	std::string_view standard_name;
 	std::int32_t standard_offset;  // seconds east of UTC, as tm_gmtoff
@@ -43,7 +45,6 @@ struct PosixRule {
 	std::string_view daylight_name;    // Yearly and DefaultDates
 	std::int32_t daylight_offset;      // the same
 	ChangeDate start, end;             // Yearly
-	std::string_view ignored;          // what glibc does not read
 };
 
 // Where glibc stops reading a value that is no rule at all; it then

@@ -5,13 +5,18 @@
 #include <span>
 #include <string_view>
 
+#include "local_time.h"
 #include "result.h"
 #include "text.h"
-#include "zone.h"
 
 namespace epochconv {
 
-// The arguments of one conversion: a single run's, or a stream line's fields.
+class GlibcZone;
+class StreamZone;
+
+// The arguments of one conversion: a single run's, or a stream line's
+// fields; a program takes at most this many.
+inline constexpr std::size_t max_operands = 2;
 using Operands = std::span<const std::string_view>;
 
 // One line of output, its newline included.
@@ -24,17 +29,25 @@ struct Converted {
 	bool utc_like;
 };
 
-// The line, or why there is none.
+// The line, or why there is none.  A refusal's pieces are views into the
+// operands, so it must be written before they go: in a stream, before the
+// next line is read over them.
 using Answer = Result<Converted, Refusal>;
 
 struct Program {
 	std::string_view name;
 	std::string_view usage;    // the usage lines
 	std::string_view help;     // what --help prints after them
-	std::size_t operands;      // how many a conversion takes
+	std::size_t operand_count;  // how many a conversion takes, at most max_operands
 	std::string_view expects;  // what a stream line with fewer lacks
 	std::string_view too_few;  // what a command line with some, but fewer, lacks
-	Answer (*convert)(Operands operands, Clock &clock);
+	// The conversion, compiled for each zone: once in a single run, for
+	// each line in a stream.
+	Answer (*convert_once)(Operands operands, GlibcZone &zone);
+	Answer (*convert_each)(Operands operands, StreamZone &zone);
+
+	Answer convert(Operands operands, GlibcZone &zone) const { return convert_once(operands, zone); }
+	Answer convert(Operands operands, StreamZone &zone) const { return convert_each(operands, zone); }
 };
 
 }  // namespace epochconv

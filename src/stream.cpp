@@ -97,9 +97,10 @@ Result<InputLine, StreamError> LineReader::skip_long_line(Output &out)
 
 namespace {
 
+// The operands of a line, and one more for a leading --.
 struct Fields {
-	std::array<std::string_view, 3> fields;
-	std::size_t count;  // how many there were, up to three
+	std::array<std::string_view, max_operands + 1> fields;
+	std::size_t count;  // how many there were, up to the array's size
 	bool nul;           // the line holds a NUL byte, which no argument can
 };
 
@@ -130,23 +131,26 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 	}
 }
 
-Answer answer_line(const Program &program, Clock &clock, const InputLine &line)
+Answer answer_line(const Program &program, StreamZone &zone, const InputLine &line)
 {
 	static_assert(max_line == 4096, "the message names the limit");
 	if (line.kind == InputLine::Kind::TooLong)
 		return Failure{ Refusal("line too long (over 4096 bytes)") };
 	// One more field than the operands, for a leading --, which the line
 	// may hold as a command line may.
-	Fields split = split_fields(line.text, program.operands + 1);
+	static_assert(std::tuple_size_v<decltype(Fields::fields)> == max_operands + 1);
+	Fields split = split_fields(line.text, program.operand_count + 1);
 	if (split.nul)
-		return Failure{ Refusal("invalid line '", Quote{ line.text }, "': holds a NUL byte") };
+		return Failure{ Refusal("invalid line '", Quoted{ line.text }, "': holds a NUL byte") };
 	std::size_t first = split.count > 0 && same_text(split.fields[0], "--"sv);
-	if (split.count - first < program.operands)
+	if (split.count - first < program.operand_count)
 		return Failure{ Refusal(program.expects) };
-	return program.convert({ split.fields.data() + first, program.operands }, clock);
+	return program.convert({ split.fields.data() + first, program.operand_count }, zone);
 }
 
-int stop(const Program &program, const StreamError &error, Output &out)
+// Reports what ended the stream, after the lines before it where the read
+// failed; the status.
+int end_with_error(const Program &program, const StreamError &error, Output &out)
 {
 	if (error.side == StreamError::Side::Read)
 		(void)out.flush();
@@ -161,13 +165,12 @@ int run_stream(const Program &program, StreamZone &zone, int input, int output, 
 {
 	Output out(output);
 	LineReader in(input);
-	Clock clock = Clock::stream(zone.cache());
 	std::uint64_t number = 0, since_recheck = 0;
 	int status = 0;
 	for (;;) {
 		Result<InputLine, StreamError> line = in.next(out);
 		if (!line)
-			return stop(program, line.error(), out);
+			return end_with_error(program, line.error(), out);
 		if (line->kind == InputLine::Kind::End)
 			break;
 		number++;
@@ -175,29 +178,30 @@ int run_stream(const Program &program, StreamZone &zone, int input, int output, 
 			zone.recheck();
 			since_recheck = 0;
 		}
-		Answer answer = answer_line(program, clock, *line);
+		zone.start_line();
+		Answer answer = answer_line(program, zone, *line);
 		if (answer) {
 			Result<Done, StreamError> added = out.add(answer->line);
 			if (!added)
-				return stop(program, added.error(), out);
+				return end_with_error(program, added.error(), out);
 			continue;
 		}
 		if (refused == Refused::BlankLine) {
 			Result<Done, StreamError> added = out.add(Line("\n"));
 			if (!added)
-				return stop(program, added.error(), out);
+				return end_with_error(program, added.error(), out);
 		}
 		// Pending lines go first, so that lines and messages keep their
 		// order on a shared terminal.
 		Result<Done, StreamError> flushed = out.flush();
 		if (!flushed)
-			return stop(program, flushed.error(), out);
+			return end_with_error(program, flushed.error(), out);
 		report(program.name, Message("line ", Decimal(static_cast<std::int64_t>(number)), ": ", answer.error().text()));
 		status = 1;
 	}
 	Result<Done, StreamError> flushed = out.flush();
 	if (!flushed)
-		return stop(program, flushed.error(), out);
+		return end_with_error(program, flushed.error(), out);
 	return status;
 }
 

@@ -8,6 +8,7 @@
 
 #include "program.h"
 #include "result.h"
+#include "stream_zone.h"
 #include "system.h"
 
 namespace epochconv {

@@ -86,11 +86,11 @@ namespace {
 
 // statx, the one call that reads a file's status with the same layout on
 // every target, 32-bit or 64-bit time alike.
-FileId identify_at(int dirfd, const char *path, int flags)
+FileStatus status_at(int dirfd, const char *path, int flags)
 {
 	struct statx status;
 	if (syscall(SYS_statx, dirfd, path, flags, STATX_BASIC_STATS, &status) != 0)
-		return FileId{};
+		return FileStatus{};
 	return { true,
 		 (status.stx_mode & S_IFMT) == S_IFREG,
 		 status.stx_dev_major,
@@ -109,36 +109,54 @@ FileId identify(const Path &path)
 {
 	if (path.empty())
 		return FileId{};
-	return identify_at(AT_FDCWD, path.c_str(), 0);
+	FileStatus link = status_at(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
+	FileStatus file = status_at(AT_FDCWD, path.c_str(), 0);
+	// Only a link's own status tells of it; a file's is in `file`.
+	bool is_link = link.exists && !link.regular && link.inode != file.inode;
+	return { file, is_link ? link : FileStatus{} };
 }
 
-std::optional<FileBytes> read_file(const Path &path, std::span<unsigned char> into)
+namespace {
+
+// All that fits into `into` from fd, and whether the file holds more.
+FileRead read_open_file(int fd, std::span<unsigned char> into, const FileStatus &id)
+{
+	auto read_into = [fd](std::span<unsigned char> bytes) {
+		std::size_t got = 0;
+		while (got < bytes.size()) {
+			auto n = read_some(fd, std::span(reinterpret_cast<char *>(bytes.data()) + got, bytes.size() - got));
+			if (!n)
+				return std::optional<std::size_t>();
+			if (*n == 0)
+				break;
+			got += *n;
+		}
+		return std::optional<std::size_t>(got);
+	};
+	std::optional<std::size_t> got = read_into(into);
+	if (!got)
+		return { FileRead::Kind::Failed, {}, id };
+	unsigned char more[1];
+	std::optional<std::size_t> beyond = *got == into.size() ? read_into(more) : std::optional<std::size_t>(0);
+	if (!beyond)
+		return { FileRead::Kind::Failed, {}, id };
+	return { *beyond != 0 ? FileRead::Kind::TooLarge : FileRead::Kind::Whole, into.first(*got), id };
+}
+
+}  // namespace
+
+FileRead read_file(const Path &path, std::span<unsigned char> into)
 {
 	if (path.empty())
-		return std::nullopt;
+		return { FileRead::Kind::Missing, {}, {} };
 	// Opening a FIFO that has no writer would wait for one for ever.
 	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (fd < 0)
-		return std::nullopt;
-	FileId id = identify_at(fd, "", AT_EMPTY_PATH);
-	if (!id.regular) {
-		syscall(SYS_close, fd);
-		return std::nullopt;
-	}
-	std::size_t got = 0;
-	bool failed = false;
-	while (got < into.size()) {
-		auto n = read_some(fd, std::span(reinterpret_cast<char *>(into.data()) + got, into.size() - got));
-		if (!n)
-			failed = true;
-		if (!n || *n == 0)
-			break;
-		got += *n;
-	}
+		return { FileRead::Kind::Missing, {}, {} };
+	FileStatus id = status_at(fd, "", AT_EMPTY_PATH);
+	FileRead read = id.regular ? read_open_file(fd, into, id) : FileRead{ FileRead::Kind::NotRegular, {}, id };
 	syscall(SYS_close, fd);
-	if (failed)
-		return std::nullopt;
-	return FileBytes{ into.first(got), id };
+	return read;
 }
 
 }  // namespace epochconv

@@ -74,27 +74,43 @@ private:
 
 // What tells one file from another, and a file from itself changed: a
 // replacement renamed over it, or new bytes written into it.
-struct FileId {
+struct FileStatus {
 	bool exists;
 	bool regular;
 	std::uint32_t device_major, device_minor;
 	std::uint64_t inode, size;
 	std::int64_t modified, changed;  // seconds
 	std::uint32_t modified_ns, changed_ns;
+	bool operator==(const FileStatus &) const = default;
+};
+
+// A path's file, links followed as glibc's open follows them, and the
+// path itself where it is a symbolic link: a link made anew and renamed
+// over the old one has another change time, even where it points to the
+// same file, so a link flipped away and back is told from one untouched.
+struct FileId {
+	FileStatus file;  // one that does not exist if it cannot be found
+	FileStatus link;  // one that does not exist if the path is no link
 	bool operator==(const FileId &) const = default;
 };
-
-// The identity of the file a path names, links followed as glibc's open
-// follows them; one that does not exist if it cannot be found.
 FileId identify(const Path &path);
 
-struct FileBytes {
-	std::span<const unsigned char> bytes;  // at most what the buffer holds
-	FileId id;                             // of the file read
+// A regular file as read: all of it, or the first bytes of one larger than
+// the buffer, or why there is nothing.
+struct FileRead {
+	enum class Kind {
+		Missing,     // nothing there that can be opened
+		NotRegular,  // a FIFO, a device or a folder, which is not read
+		Failed,      // opened, but a read failed
+		TooLarge,    // more than the buffer holds: `bytes` are the first
+		Whole,
+	} kind;
+	std::span<const unsigned char> bytes;
+	FileStatus id;  // of the file opened
 };
 
-// The first bytes of a regular file, read without waiting: a FIFO, a
-// device or a folder is not read, and none is returned for it.
-std::optional<FileBytes> read_file(const Path &path, std::span<unsigned char> into);
+// The bytes of a regular file, read without waiting: a FIFO, a device or a
+// folder is not read.
+FileRead read_file(const Path &path, std::span<unsigned char> into);
 
 }  // namespace epochconv

@@ -2,10 +2,10 @@
 
 namespace epochconv {
 
-Quoted quote(std::string_view arg)
+Text<quoted_capacity> quote(std::string_view arg)
 {
 	constexpr char hex[] = "0123456789abcdef";
-	Quoted q;
+	Text<quoted_capacity> q;
 	std::size_t shown = arg.size() < quote_max ? arg.size() : quote_max;
 	for (std::size_t i = 0; i < shown; i++) {
 		auto c = static_cast<unsigned char>(arg[i]);

@@ -361,22 +361,24 @@ private:
 };
 
 // An argument as a message shows it: bytes a terminal could take for a
-// control sequence escaped, and cut after its first 64.
+// control sequence escaped, and cut after its first 64, at most four
+// bytes each, and "..." after them.
 inline constexpr std::size_t quote_max = 64;
-using Quoted = Text<quote_max * 4 + 3>;
-Quoted quote(std::string_view arg);
+inline constexpr std::size_t quoted_capacity = quote_max * 4 + 3;
+Text<quoted_capacity> quote(std::string_view arg);
 
 // One line of a message: the longest holds two quoted arguments.  Large,
 // so never copied: a copy would be a call to memcpy.
-using Message = Text<2 * sizeof(Quoted) + 128>;
+using Message = Text<2 * quoted_capacity + 128>;
 
-// An operand to be shown quoted in a message.
-struct Quote {
+// An operand of a refusal, to be shown quoted when its message is written.
+struct Quoted {
 	std::string_view operand;
 };
 
 // A message kept as its pieces, text and operands to quote, until it is
-// written: small enough to return and copy as plain data.
+// written: small enough to return and copy as plain data.  The pieces are
+// views, valid as long as the texts they view.
 class Refusal {
 public:
 	template <typename... Parts>
@@ -392,10 +394,10 @@ private:
 	template <std::size_t M>
 	constexpr void add(const char (&literal)[M]) { add(std::string_view(literal, M - 1)); }
 	constexpr void add(std::string_view part) { parts_[count_++] = part; }
-	constexpr void add(Quote quote)
+	constexpr void add(Quoted quoted)
 	{
 		quoted_ = static_cast<unsigned char>(quoted_ | 1u << count_);
-		parts_[count_++] = quote.operand;
+		parts_[count_++] = quoted.operand;
 	}
 
 	std::string_view parts_[max_parts];

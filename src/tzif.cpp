@@ -84,14 +84,19 @@ std::uint64_t data_size(const Header &h, std::uint64_t width)
 
 // A file of the second form or later carries its first block for readers
 // of 32-bit times only; glibc skips to the second one and its footer.
-Result<Header, TzifError> read_used_header(ByteReader &in)
+// `beyond` is how much of the file follows the bytes at hand.
+Result<Header, TzifError> read_used_header(ByteReader &in, std::uint64_t beyond)
 {
+	constexpr std::uint64_t header_size = 44;
 	Result<Header, TzifError> first = read_header(in);
 	if (!first || first->version == 0)
 		return first;
-	in.take(data_size(*first, 4));
-	if (in.failed())
+	std::uint64_t skipped = data_size(*first, 4);
+	if (skipped > in.rest().size() + beyond)
 		return Failure{ TzifError::Truncated };
+	if (beyond > 0 && skipped + header_size > in.rest().size())
+		return Failure{ TzifError::PastTheBytes };
+	in.take(skipped);
 	return read_header(in);
 }
 
@@ -123,15 +128,24 @@ TzifType Tzif::type(std::size_t i) const
 
 Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
 {
-	ByteReader in(file);
-	Result<Header, TzifError> header = read_used_header(in);
+	return read_tzif(file, file.size());
+}
+
+Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+{
+	ByteReader in(first_bytes);
+	// A file that grew while it was read is as long as what was read.
+	std::uint64_t beyond = file_size > first_bytes.size() ? file_size - first_bytes.size() : 0;
+	Result<Header, TzifError> header = read_used_header(in, beyond);
 	if (!header)
 		return Failure{ header.error() };
 	const Header &h = *header;
 	std::uint64_t width = h.version == 0 ? 4 : 8;
 	// The second form needs room for its footer's two newlines at least.
-	if (data_size(h, width) + (width == 8 ? 2 : 0) > in.rest().size())
+	if (data_size(h, width) + (width == 8 ? 2 : 0) > in.rest().size() + beyond)
 		return Failure{ TzifError::Truncated };
+	if (h.times * (width + 1) + h.types * 6 > in.rest().size())
+		return Failure{ TzifError::PastTheBytes };
 	Tzif zone;
 	zone.width_ = static_cast<std::size_t>(width);
 	zone.times_ = in.take(h.times * width);
@@ -145,7 +159,7 @@ Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
 	for (std::size_t i = 0; i < zone.types_.size(); i += 6)
 		if (zone.types_[i + 4] > 1 || zone.types_[i + 5] > h.chars)
 			return Failure{ TzifError::BadType };
-	if (width == 8)
+	if (width == 8 && beyond == 0)
 		zone.footer_ = footer_of(in.rest());
 	return zone;
 }

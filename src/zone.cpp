@@ -1,12 +1,10 @@
 #include "zone.h"
 
 #include <array>
+#include <climits>
 
 #include <stdlib.h>
 #include <time.h>
-
-#include "posix_rule.h"
-#include "tzif.h"
 
 namespace epochconv {
 namespace {
@@ -16,19 +14,16 @@ using namespace std::string_view_literals;
 constexpr std::string_view system_zone = "/etc/localtime";
 constexpr std::string_view zone_folder = "/usr/share/zoneinfo";
 
-// The file glibc opens for TZ, if any.
-Path zone_path()
+// A zone file that glibc reads: the same files accepted.  glibc takes a
+// file with no types too, but answers with whatever lies past its data,
+// so it is no zone anyone could mean.
+bool glibc_reads(const FileRead &file)
 {
-	ZoneSetting zone = zone_setting();
-	return zone.name.empty() ? Path() : zone_file(zone.name);
-}
-
-// What glibc reads from a TZ value that names no zone file.
-void learn_rule_named(Offsets &cache, std::string_view name)
-{
-	Result<PosixRule, NotARule> rule = read_posix_rule(name);
-	if (rule)
-		cache.learn_rule(rule->shape);
+	if (file.kind != FileRead::Kind::Whole && file.kind != FileRead::Kind::TooLarge)
+		return false;
+	Result<Tzif, TzifError> tzif =
+		file.kind == FileRead::Kind::Whole ? read_tzif(file.bytes) : read_tzif(file.bytes, file.id.size);
+	return tzif ? tzif->type_count() > 0 : tzif.error() == TzifError::PastTheBytes;
 }
 
 }  // namespace
@@ -54,6 +49,12 @@ Path zone_file(std::string_view name)
 	return Path(folder && !folder->empty() ? *folder : zone_folder, "/", name);
 }
 
+Path zone_path()
+{
+	ZoneSetting zone = zone_setting();
+	return zone.name.empty() ? Path() : zone_file(zone.name);
+}
+
 bool refused_to_set_user_id(std::string_view name)
 {
 	if (contains(name, "../"sv))
@@ -61,96 +62,98 @@ bool refused_to_set_user_id(std::string_view name)
 	return begins_with(name, "/"sv) && !same_text(name, system_zone) && !begins_with(name, zone_folder);
 }
 
-std::optional<std::tm> StreamZone::load(Oracle ask)
+FileRead read_zone_file()
 {
-	ask_ = ask;
-	// The file as it is before glibc opens it, to be the one read after.
-	FileId before = identify(zone_path());
-	std::optional<std::tm> epoch = ask_(0);
-	learn(before);
-	return epoch;
-}
-
-void StreamZone::recheck()
-{
-	FileId now = identify(zone_path());
-	if (now == learnt_)
-		return;
-	// With TZ set, glibc reads the file again only once TZ has changed,
-	// and with TZ unset not if its inode and modification second have not:
-	// so TZ changes, and changes back.
-	static char utc0[] = "TZ=UTC0", utc1[] = "TZ=UTC1";
-	std::optional<std::string_view> tz = environment("TZ");
-	putenv(tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0);
-	tzset();
-	// getenv's answer lies just past "TZ=" in the variable's own string.
-	static char unset[] = "TZ";
-	putenv(tz ? const_cast<char *>(tz->data() - 3) : unset);
-	tzset();
-	learn(now);
-}
-
-// The cache learns the file that glibc loaded, or nothing: the file it
-// reads must be the very one glibc opened, and a regular one.
-void StreamZone::learn(const FileId &before)
-{
+	// Static, as it is too large for the stack of a small program.
 	static constinit std::array<unsigned char, 1 << 16> buffer{};
-	cache_.reset(ask_);
-	learnt_ = before;
-	ZoneSetting zone = zone_setting();
-	// A set-user-ID run makes glibc refuse these names, and only there
-	// is it worth telling that run apart; so they are left to glibc.
-	if (zone.name.empty() || refused_to_set_user_id(zone.name))
-		return;
-	if (!before.exists) {
-		learn_rule_named(cache_, zone.name);
-		return;
-	}
-	std::optional<FileBytes> file = read_file(zone_path(), buffer);
-	if (!file || !(file->id == before) || file->bytes.size() == buffer.size())
-		return;
-	if (Result<Tzif, TzifError> tzif = read_tzif(file->bytes))
-		cache_.learn_file(*tzif);
+	return read_file(zone_path(), buffer);
 }
 
-bool zone_is_unknown()
+bool zone_is_unknown(const ZoneSetting &zone, const FileRead &file)
 {
-	static constinit std::array<unsigned char, 1 << 16> buffer{};
-	ZoneSetting zone = zone_setting();
-	if (zone.kind != ZoneSetting::Kind::Named)
-		return false;
-	// A file glibc reads is known, whatever it holds.  Only regular files
-	// are read here; glibc cannot use a folder or a device.
-	std::optional<FileBytes> file = read_file(zone_file(zone.name), buffer);
-	if (file && (file->bytes.size() == buffer.size() || read_tzif(file->bytes)))
+	if (zone.kind != ZoneSetting::Kind::Named || glibc_reads(file))
 		return false;
 	// Else glibc reads TZ as a rule, of which it needs only the standard
 	// time's name and offset, and ignores what it cannot read after them.
 	return !read_posix_rule(zone.name);
 }
 
-std::optional<LocalTime> Clock::local(std::int64_t t)
+bool zone_is_unknown()
 {
-	if (std::optional<Span> within = span(t))
-		return LocalTime{ civil_from_seconds(t + within->offset), within->offset, within->dst };
-	std::optional<std::tm> tm = ask(t);
-	if (!tm)
-		return std::nullopt;
-	Civil civil{ tm->tm_year + 1900LL, tm->tm_mon + 1, tm->tm_mday, tm->tm_hour, tm->tm_min, tm->tm_sec };
-	return LocalTime{ civil, static_cast<std::int32_t>(tm->tm_gmtoff), tm->tm_isdst > 0 };
+	ZoneSetting zone = zone_setting();
+	return zone.kind == ZoneSetting::Kind::Named && zone_is_unknown(zone, read_zone_file());
 }
 
-std::optional<LocalCount> Clock::local_count(std::int64_t t)
+std::optional<std::tm> glibc_local_time(std::int64_t t)
 {
-	if (std::optional<Span> within = span(t)) {
-		std::int64_t wall = t + within->offset;
-		return LocalCount{ wall, static_cast<int>(floor_mod(wall, 60)), within->offset, within->dst };
-	}
-	std::optional<std::tm> tm = ask(t);
-	if (!tm)
+	auto moment = static_cast<std::time_t>(t);
+	std::tm local;
+	if (localtime_r(&moment, &local) == nullptr)
 		return std::nullopt;
-	std::int64_t wall = seconds_from_civil(tm->tm_year + 1900LL, tm->tm_yday, tm->tm_hour, tm->tm_min, tm->tm_sec);
-	return LocalCount{ wall, tm->tm_sec, static_cast<std::int32_t>(tm->tm_gmtoff), tm->tm_isdst > 0 };
+	return local;
+}
+
+UtcOffset offset_of(const std::tm &local)
+{
+	return { static_cast<std::int32_t>(local.tm_gmtoff), local.tm_isdst > 0 };
+}
+
+LocalTime local_time_of(const std::tm &local)
+{
+	Civil civil{ local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec };
+	return { civil, offset_of(local) };
+}
+
+std::optional<Moment> glibc_mktime(const std::tm &wanted)
+{
+	std::tm fields = wanted;
+	// mktime returns -1 both for failure and for the last second before
+	// the Epoch; it sets tm_wday only on success, so -1 there tells them
+	// apart.  errno cannot: loading a zone may set it on success.
+	fields.tm_wday = -1;
+	std::time_t count = mktime(&fields);
+	if (count == -1 && fields.tm_wday == -1)
+		return std::nullopt;
+	return Moment{ count, offset_of(fields) };
+}
+
+bool reload_zone()
+{
+	// No string of the environment is longer, its NUL included.
+	constexpr std::size_t longest = 131072;
+	static constinit char own[longest]{};
+	static char utc0[] = "TZ=UTC0", utc1[] = "TZ=UTC1", unset[] = "TZ";
+	FileStatus file = identify(zone_path()).file;
+	std::optional<std::string_view> tz = environment("TZ");
+	if ((file.exists && !file.regular) || (tz && tz->size() + 4 > longest))
+		return false;
+	// putenv keeps the string it is given, so TZ's way back is a copy of
+	// its own, made unless TZ already is that copy.
+	if (tz && tz->data() != own + 3) {
+		copy_bytes(own, "TZ=", 3);
+		copy_bytes(own + 3, tz->data(), tz->size());
+		own[3 + tz->size()] = '\0';
+	}
+	putenv(tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0);
+	tzset();
+	// Without an equals sign, putenv takes the variable away.
+	putenv(tz ? own : unset);
+	tzset();
+	return true;
+}
+
+GlibcMemory memory_of_file(const Tzif &file)
+{
+	Result<PosixRule, NotARule> footer = read_posix_rule(file.footer());
+	if (file.transition_count() == 0 || !footer || footer->shape != RuleShape::DefaultDates)
+		return { GlibcMemory::Kind::None, 0 };
+	return { GlibcMemory::Kind::DefaultRules, file.transition(file.transition_count() - 1) };
+}
+
+GlibcMemory memory_of_rule(const Result<PosixRule, NotARule> &rule)
+{
+	bool in_part = rule && rule->shape == RuleShape::Irregular;
+	return { in_part ? GlibcMemory::Kind::YearZero : GlibcMemory::Kind::None, 0 };
 }
 
 }  // namespace epochconv

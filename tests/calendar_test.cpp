@@ -21,7 +21,6 @@ void expect_as_gmtime(std::int64_t t)
 		  std::vector<std::int64_t>({ utc.tm_year + 1900LL, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
 					      utc.tm_sec }))
 		<< t;
-	ASSERT_EQ(civil_from_days(floor_div(t, seconds_per_day)).yday, utc.tm_yday) << t;
 	YearDay in_year = year_day_of(t);
 	ASSERT_EQ(std::vector<std::int64_t>({ in_year.year, in_year.days_in, in_year.leap }),
 		  std::vector<std::int64_t>({ c.year, utc.tm_yday, is_leap_year(c.year) }))

@@ -9,7 +9,7 @@
 static const char UTC[] = "UTC0";
 static const char NEWYORK[] = "EST5EDT,M3.2.0,M11.1.0";
 
-static Result datetosecs(const Args &args, const std::string &tz)
+static RunResult datetosecs(const Args &args, const std::string &tz)
 {
 	return run(DATETOSECS, args, tz);
 }
@@ -37,7 +37,7 @@ class Counts : public testing::TestWithParam<Count> {};
 TEST_P(Counts, PrintsTheCount)
 {
 	const Count &c = GetParam();
-	Result r = datetosecs(c.args, c.tz);
+	RunResult r = datetosecs(c.args, c.tz);
 	EXPECT_EQ(r.out, line(c.want));
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
@@ -100,14 +100,14 @@ TEST(ChangeOfClock, SkippedAndRepeatedHoursPrintOneOfTheirReadings)
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-		Result r = datetosecs(c.args, NEWYORK);
+		RunResult r = datetosecs(c.args, NEWYORK);
 		EXPECT_EQ(r.status, 0);
 		EXPECT_EQ(r.err, "");
 		EXPECT_TRUE(r.out == line(c.est) || r.out == line(c.edt)) << r.out;
 	}
 }
 
-class Refusals : public testing::TestWithParam<Refusal> {};
+class Refusals : public testing::TestWithParam<RefusedRun> {};
 
 TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 {
@@ -124,96 +124,96 @@ static const std::string BADTIME = "datetosecs: invalid time ";
 static const std::string TWO = "datetosecs: expected the date and the time as two arguments\n";
 
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
-	Refusal{ {}, 2, USAGE },
-	Refusal{ { "1/1/1970" }, 2, TWO + USAGE },
+	RefusedRun{ {}, 2, USAGE },
+	RefusedRun{ { "1/1/1970" }, 2, TWO + USAGE },
 	// The moment quoted as one argument.
-	Refusal{ { "7/4/2026 12:00:00" }, 2, TWO + USAGE },
-	Refusal{ { "--bogus" }, 2, TWO + USAGE },
-	Refusal{ { "--", "1/1/1970" }, 2, TWO + USAGE },
-	Refusal{ { "--versions" }, 2, TWO + USAGE },
+	RefusedRun{ { "7/4/2026 12:00:00" }, 2, TWO + USAGE },
+	RefusedRun{ { "--bogus" }, 2, TWO + USAGE },
+	RefusedRun{ { "--", "1/1/1970" }, 2, TWO + USAGE },
+	RefusedRun{ { "--versions" }, 2, TWO + USAGE },
 	// --blank is for a stream.
-	Refusal{ { "--blank", "1/1/1970", "0:0:0" }, 2, USAGE },
-	Refusal{ { "--blank" }, 2, USAGE }));
+	RefusedRun{ { "--blank", "1/1/1970", "0:0:0" }, 2, USAGE },
+	RefusedRun{ { "--blank" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
-	Refusal{ { "1/2", "0:0:0" }, 1,
+	RefusedRun{ { "1/2", "0:0:0" }, 1,
 		 BADDATE + "'1/2': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1 /2/1970", "0:0:0" }, 1,
+	RefusedRun{ { "1 /2/1970", "0:0:0" }, 1,
 		 BADDATE + "'1 /2/1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/x/1970", "0:0:0" }, 1,
+	RefusedRun{ { "1/x/1970", "0:0:0" }, 1,
 		 BADDATE + "'1/x/1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1.2/1970", "0:0:0" }, 1, BADDATE + "'1.2/1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "", "0:0:0" }, 1,
+	RefusedRun{ { "1.2/1970", "0:0:0" }, 1, BADDATE + "'1.2/1970': expected MONTH/DAY/YEAR\n" },
+	RefusedRun{ { "", "0:0:0" }, 1,
 		 BADDATE + "'': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "--bogus", "0:0:0" }, 1,
+	RefusedRun{ { "--bogus", "0:0:0" }, 1,
 		 BADDATE + "'--bogus': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/1/1970", "12:00" }, 1,
+	RefusedRun{ { "1/1/1970", "12:00" }, 1,
 		 BADTIME + "'12:00': expected HOUR:MINUTE:SECOND\n" },
-	Refusal{ { "1/1/1970", "--help" }, 1,
+	RefusedRun{ { "1/1/1970", "--help" }, 1,
 		 BADTIME + "'--help': expected HOUR:MINUTE:SECOND\n" },
-	Refusal{ { "--", "--help", "0:0:0" }, 1,
+	RefusedRun{ { "--", "--help", "0:0:0" }, 1,
 		 BADDATE + "'--help': expected MONTH/DAY/YEAR\n" },
 	// An empty field is no 0, and each separator is the one it must be.
-	Refusal{ { "1//1970", "0:0:0" }, 1,
+	RefusedRun{ { "1//1970", "0:0:0" }, 1,
 		 BADDATE + "'1//1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/1/", "0:0:0" }, 1,
+	RefusedRun{ { "1/1/", "0:0:0" }, 1,
 		 BADDATE + "'1/1/': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/1/1970", "0:0:" }, 1,
+	RefusedRun{ { "1/1/1970", "0:0:" }, 1,
 		 BADTIME + "'0:0:': expected HOUR:MINUTE:SECOND\n" },
-	Refusal{ { "1:1:1970", "0:0:0" }, 1,
+	RefusedRun{ { "1:1:1970", "0:0:0" }, 1,
 		 BADDATE + "'1:1:1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/1/1970", "0;0;0" }, 1,
+	RefusedRun{ { "1/1/1970", "0;0;0" }, 1,
 		 BADTIME + "'0;0;0': expected HOUR:MINUTE:SECOND\n" }));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
-	Refusal{ { "99999999999/1/1970", "0:0:0" }, 1,
+	RefusedRun{ { "99999999999/1/1970", "0:0:0" }, 1,
 		 BADDATE + "'99999999999/1/1970': month out of range\n" },
-	Refusal{ { "1/1/2147483648", "0:0:0" }, 1,
+	RefusedRun{ { "1/1/2147483648", "0:0:0" }, 1,
 		 BADDATE + "'1/1/2147483648': year out of range\n" },
-	Refusal{ { "1/1/1970", "0:-2147483649:0" }, 1,
+	RefusedRun{ { "1/1/1970", "0:-2147483649:0" }, 1,
 		 BADTIME + "'0:-2147483649:0': minute out of range\n" },
-	Refusal{ { "1/1/1970", "0:0:99999999999999999999999" }, 1,
+	RefusedRun{ { "1/1/1970", "0:0:99999999999999999999999" }, 1,
 		 BADTIME + "'0:0:99999999999999999999999': second out of range\n" },
 	// Ten digits that a 32-bit count would wrap to 0.
-	Refusal{ { "1/1/1970", "0:0:4294967296" }, 1, BADTIME + "'0:0:4294967296': second out of range\n" },
+	RefusedRun{ { "1/1/1970", "0:0:4294967296" }, 1, BADTIME + "'0:0:4294967296': second out of range\n" },
 	// One past 32 bits in each field.
-	Refusal{ { "1/2147483648/1970", "0:0:0" }, 1,
+	RefusedRun{ { "1/2147483648/1970", "0:0:0" }, 1,
 		 BADDATE + "'1/2147483648/1970': day out of range\n" },
-	Refusal{ { "1/1/1970", "2147483648:0:0" }, 1,
+	RefusedRun{ { "1/1/1970", "2147483648:0:0" }, 1,
 		 BADTIME + "'2147483648:0:0': hour out of range\n" },
-	Refusal{ { "1/1/1970", "0:2147483648:0" }, 1,
+	RefusedRun{ { "1/1/1970", "0:2147483648:0" }, 1,
 		 BADTIME + "'0:2147483648:0': minute out of range\n" },
-	Refusal{ { "1/1/1970", "0:0:-2147483649" }, 1,
+	RefusedRun{ { "1/1/1970", "0:0:-2147483649" }, 1,
 		 BADTIME + "'0:0:-2147483649': second out of range\n" },
 	// Either would overflow when adjusted for its field.
-	Refusal{ { "1/1/-2147481749", "0:0:0" }, 1,
+	RefusedRun{ { "1/1/-2147481749", "0:0:0" }, 1,
 		 BADDATE + "'1/1/-2147481749': year out of range\n" },
-	Refusal{ { "-2147483648/1/1970", "0:0:0" }, 1,
+	RefusedRun{ { "-2147483648/1/1970", "0:0:0" }, 1,
 		 BADDATE + "'-2147483648/1/1970': month out of range\n" },
 	// The year at the very edge is no fault; the month is.
-	Refusal{ { "-2147483648/1/-2147481748", "0:0:0" }, 1,
+	RefusedRun{ { "-2147483648/1/-2147481748", "0:0:0" }, 1,
 		 BADDATE + "'-2147483648/1/-2147481748': month out of range\n" },
-	Refusal{ { "2147483647/1/2147483647", "0:0:0" }, 1,
+	RefusedRun{ { "2147483647/1/2147483647", "0:0:0" }, 1,
 		 "datetosecs: moment '2147483647/1/2147483647 0:0:0' "
 		 "cannot be represented\n" }));
 
 INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
-	Refusal{ { "\x1b[2J/1/1970", "0:0:0" }, 1,
+	RefusedRun{ { "\x1b[2J/1/1970", "0:0:0" }, 1,
 		 BADDATE + "'\\x1b[2J/1/1970': expected MONTH/DAY/YEAR\n" },
-	Refusal{ { "1/1/1970", "it's\\\t\xc3\xa9\x7f" }, 1,
+	RefusedRun{ { "1/1/1970", "it's\\\t\xc3\xa9\x7f" }, 1,
 		 BADTIME + "'it\\'s\\\\\\x09\\xc3\\xa9\\x7f': "
 			   "expected HOUR:MINUTE:SECOND\n" },
-	Refusal{ { std::string(64, '7'), "0:0:0" }, 1,
+	RefusedRun{ { std::string(64, '7'), "0:0:0" }, 1,
 		 BADDATE + "'" + std::string(64, '7') + "': month out of range\n" },
-	Refusal{ { std::string(65, '7'), "0:0:0" }, 1,
+	RefusedRun{ { std::string(65, '7'), "0:0:0" }, 1,
 		 BADDATE + "'" + std::string(64, '7') + "...': month out of range\n" },
 	// The edges of what is escaped, and a cut before a byte above 0x7f.
-	Refusal{ { "1/1/1970", "\x1f~\x7f" }, 1,
+	RefusedRun{ { "1/1/1970", "\x1f~\x7f" }, 1,
 		 BADTIME + "'\\x1f~\\x7f': expected HOUR:MINUTE:SECOND\n" },
-	Refusal{ { std::string(64, 'x') + "\x80", "0:0:0" }, 1,
+	RefusedRun{ { std::string(64, 'x') + "\x80", "0:0:0" }, 1,
 		 BADDATE + "'" + std::string(64, 'x') + "...': expected MONTH/DAY/YEAR\n" },
 	// The longest a quoted argument can grow.
-	Refusal{ { std::string(65, '\x01'), "0:0:0" }, 1, [] {
+	RefusedRun{ { std::string(65, '\x01'), "0:0:0" }, 1, [] {
 			 std::string q;
 			 for (int i = 0; i < 64; i++)
 				 q += "\\x01";

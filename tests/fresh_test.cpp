@@ -1,6 +1,6 @@
 // The fresh search against mktime in a new process, a fork per case, at
 // the changes of zones east and west of UTC, with half-hour changes and
-// leap seconds, and at the edges of what converts; over the stream's cache
+// leap seconds, and at the edges of what converts; over the stream's table
 // and over glibc alone.
 //
 // This process never calls mktime itself, so that each fork's first call
@@ -17,9 +17,8 @@
 #include "calendar.h"
 #include "civil_tm.h"
 #include "fresh.h"
-#include "glibc.h"
-#include "offsets.h"
-#include "zone.h"
+#include "oracle.h"
+#include "stream_zone.h"
 
 using namespace epochconv;
 
@@ -100,23 +99,21 @@ void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
 {
 	SCOPED_TRACE(tz);
 	use_zone(tz);
-	static StreamZone zone;
-	static Offsets nothing;
-	zone.load();
-	nothing.reset();
-	Clock cached = Clock::stream(zone.cache()), glibc_only = Clock::stream(nothing);
+	// A zone never loaded asks glibc for everything.
+	static StreamZone cached, glibc_only;
+	cached.load();
 	std::vector<std::tm> cases = around_changes();
 	cases.insert(cases.end(), std::begin(edges), std::end(edges));
 	cases.insert(cases.end(), more.begin(), more.end());
 	for (const std::tm &wanted : cases) {
 		Fresh want = in_a_new_process(wanted);
-		for (Clock *clock : { &cached, &glibc_only }) {
-			std::optional<Moment> got = fresh_mktime(wanted, *clock);
+		for (StreamZone *zone : { &cached, &glibc_only }) {
+			std::optional<Moment> got = fresh_mktime(wanted, *zone);
 			Fresh fresh{ got.has_value(), got ? got->count : -1 };
 			ASSERT_EQ(fresh, want) << wanted.tm_mon + 1 << "/" << wanted.tm_mday << "/"
 					      << wanted.tm_year + 1900LL << " " << wanted.tm_hour << ":"
 					      << wanted.tm_min << ":" << wanted.tm_sec
-					      << (clock == &cached ? " cached" : " glibc");
+					      << (zone == &cached ? " cached" : " glibc");
 		}
 	}
 }

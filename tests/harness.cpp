@@ -71,7 +71,7 @@ static long now_ms()
 
 // Feeds the child's input and reads both its outputs together, so that a
 // child that fills one pipe cannot stall; false if it ran out of time.
-static bool exchange(int infd, int outfd, int errfd, const Spawn &how, Result &r)
+static bool exchange(int infd, int outfd, int errfd, const Spawn &how, RunResult &r)
 {
 	struct pollfd fds[3] = { { infd, POLLOUT, 0 }, { outfd, POLLIN, 0 },
 				 { errfd, POLLIN, 0 } };
@@ -139,7 +139,7 @@ static bool exchange(int infd, int outfd, int errfd, const Spawn &how, Result &r
 	return true;
 }
 
-Result run(const char *prog, const Spawn &how)
+RunResult run(const char *prog, const Spawn &how)
 {
 	int in[2] = { -1, -1 }, out[2] = { -1, -1 }, err[2], term = -1;
 	check(pipe2(err, O_CLOEXEC), "pipe");
@@ -221,7 +221,7 @@ Result run(const char *prog, const Spawn &how)
 		throw std::runtime_error(std::string("cannot start ") + argv[0]);
 	}
 
-	Result r{};
+	RunResult r{};
 	if (!exchange(in[1], out[0], err[0], how, r))
 		kill(pid, SIGKILL);
 	int ws;
@@ -234,7 +234,7 @@ Result run(const char *prog, const Spawn &how)
 	return r;
 }
 
-Result run(const char *prog, const Args &args, const std::string &tz,
+RunResult run(const char *prog, const Args &args, const std::string &tz,
 	   Stdout mode)
 {
 	Spawn how;
@@ -244,15 +244,15 @@ Result run(const char *prog, const Args &args, const std::string &tz,
 	return run(prog, how);
 }
 
-void PrintTo(const Refusal &c, std::ostream *os)
+void PrintTo(const RefusedRun &c, std::ostream *os)
 {
 	for (const auto &a : c.args)
 		*os << " " << shown(a);
 }
 
-void expect_refusal(const char *prog, const Refusal &c)
+void expect_refusal(const char *prog, const RefusedRun &c)
 {
-	Result r = run(prog, c.args, "UTC0");
+	RunResult r = run(prog, c.args, "UTC0");
 	EXPECT_EQ(r.err, c.err);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, c.status);
@@ -272,7 +272,7 @@ void expect_write_errors(const char *prog, const std::string &name,
 	for (const auto &c : cases) {
 		for (const Args &args : runs) {
 			SCOPED_TRACE(c.why + (" " + args[0]));
-			Result r = run(prog, args, "UTC0", c.mode);
+			RunResult r = run(prog, args, "UTC0", c.mode);
 			EXPECT_EQ(r.err, name + ": write error: " + c.why + "\n");
 			EXPECT_EQ(r.status, 1);
 		}
@@ -283,7 +283,7 @@ void expect_help(const char *prog, const std::string &usage,
 		 const std::string &other)
 {
 	for (const Args &args : { Args{ "--help" }, Args{ "--help", other } }) {
-		Result r = run(prog, args, "UTC0");
+		RunResult r = run(prog, args, "UTC0");
 		EXPECT_EQ(r.out.compare(0, usage.size(), usage), 0) << r.out;
 		EXPECT_NE(r.out.find("TZ"), std::string::npos);
 		EXPECT_NE(r.out.find("Exit status"), std::string::npos);
@@ -294,7 +294,7 @@ void expect_help(const char *prog, const std::string &usage,
 
 void expect_version(const char *prog, const std::string &name)
 {
-	Result r = run(prog, { "--version" }, "UTC0");
+	RunResult r = run(prog, { "--version" }, "UTC0");
 	EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
 		  name + " " VERSION "\n");
 	EXPECT_NE(r.out.find("\nLicense ISC"), std::string::npos) << r.out;
@@ -333,7 +333,9 @@ Coprocess::Coprocess(const char *prog, const Args &args, const char *tz, const s
 	for (auto &w : words)
 		argv.push_back(const_cast<char *>(w.c_str()));
 	argv.push_back(nullptr);
-	std::vector<std::string> vars = { std::string("TZ=") + tz, "LC_ALL=C" };
+	std::vector<std::string> vars = { "LC_ALL=C" };
+	if (tz != nullptr)
+		vars.push_back(std::string("TZ=") + tz);
 	vars.insert(vars.end(), env.begin(), env.end());
 	std::vector<char *> envp;
 	for (auto &v : vars)

@@ -10,7 +10,7 @@ using Args = std::vector<std::string>;
 
 enum class Stdout { Pipe, Full, Closed, HungUpTerminal };
 
-struct Result {
+struct RunResult {
 	int status;  // exit status, or 128 + signal number
 	std::string out;
 	std::string err;
@@ -41,20 +41,20 @@ struct Spawn {
 // Shows an argument in a test's name with no raw control bytes.
 std::string shown(const std::string &arg);
 
-Result run(const char *prog, const Spawn &how);
+RunResult run(const char *prog, const Spawn &how);
 
 // The child sees only TZ=tz and LC_ALL=C.
-Result run(const char *prog, const Args &args, const std::string &tz,
+RunResult run(const char *prog, const Args &args, const std::string &tz,
 	   Stdout mode = Stdout::Pipe);
 
 // A run that must print nothing on stdout, err on stderr, and exit status.
-struct Refusal {
+struct RefusedRun {
 	Args args;
 	int status;
 	std::string err;
 };
-void PrintTo(const Refusal &c, std::ostream *os);
-void expect_refusal(const char *prog, const Refusal &c);
+void PrintTo(const RefusedRun &c, std::ostream *os);
+void expect_refusal(const char *prog, const RefusedRun &c);
 
 // Each run in runs, with stdout full, closed or a terminal that hung up,
 // must fail with a message.
@@ -71,7 +71,7 @@ void expect_version(const char *prog, const std::string &name);
 std::string fixture_zones();
 
 // A program that runs beside the test, reading lines it is sent and
-// answering each, as a script's coprocess would.
+// answering each, as a script's coprocess would; TZ unset if tz is null.
 class Coprocess {
 public:
 	Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env = {});

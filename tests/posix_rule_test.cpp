@@ -13,7 +13,7 @@
 #include <string>
 
 #include "calendar.h"
-#include "glibc.h"
+#include "oracle.h"
 #include "posix_rule.h"
 
 using namespace epochconv;

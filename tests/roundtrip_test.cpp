@@ -41,14 +41,14 @@ TEST(RoundTrip, DateToSecondsAndBack)
 				 m.mon, m.mday, m.year, m.hour, m.min);
 			SCOPED_TRACE(std::string("TZ=") + tz + " " + date + " " + time);
 
-			Result d = run(DATETOSECS, { date, time }, tz);
+			RunResult d = run(DATETOSECS, { date, time }, tz);
 			ASSERT_EQ(d.status, 0) << d.err;
 			const std::string label = "seconds since the Epoch: ";
 			ASSERT_EQ(d.out.compare(0, label.size(), label), 0) << d.out;
 			std::string secs = d.out.substr(label.size());
 			secs.pop_back();
 
-			Result s = run(SECSTODATE, { secs }, tz);
+			RunResult s = run(SECSTODATE, { secs }, tz);
 			EXPECT_EQ(s.status, 0) << s.err;
 			EXPECT_EQ(s.out, want);
 		}

@@ -10,9 +10,11 @@
 #include <string>
 
 #include "generated.h"
-#include "glibc.h"
+#include "glibc_zone.h"
+#include "oracle.h"
 #include "secstodate/notation.h"
 #include "secstodate/secstodate.h"
+#include "stream_zone.h"
 #include "strptime_oracle.h"
 
 using namespace epochconv;
@@ -121,11 +123,12 @@ TEST(OptionLine, AsStrftimeWritesItInEveryYear)
 // which strptime does not read, is localtime_r's.  Years past
 // 2147483647 are refused too: strftime's %Y adds 1900 to tm_year in an
 // int there, and prints a year that is wrong.
-void expect_converted_as_strptime_and_strftime(const std::string &text, Clock &clock)
+template <typename Zone>
+void expect_converted_as_strptime_and_strftime(const std::string &text, Zone &zone)
 {
 	SCOPED_TRACE(testing::PrintToString(text));
 	std::string_view operand = text;
-	Answer answer = secstodate.convert(Operands(&operand, 1), clock);
+	Answer answer = secstodate.convert(Operands(&operand, 1), zone);
 	std::tm tm;
 	std::memset(&tm, 0, sizeof tm);
 	oracle::Value value = oracle::value_of(text);
@@ -145,9 +148,9 @@ TEST(Conversion, AsStrptimeAndStrftimeMakeItInSeveralZones)
 				"America/New_York", "Asia/Tokyo", "Australia/Lord_Howe" }) {
 		SCOPED_TRACE(tz);
 		use_zone(tz);
-		StreamZone zone;
-		(void)zone.load();
-		Clock single = Clock::single_run(), stream = Clock::stream(zone.cache());
+		static StreamZone stream;
+		(void)stream.load();
+		GlibcZone single;
 		Generator g(20261221);
 		for (int i = 0; i < 40000; i++) {
 			std::string text = i % 3 == 0   ? std::to_string(g.between(-70000000000000000, 70000000000000000))

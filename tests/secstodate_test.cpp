@@ -8,7 +8,7 @@
 static const char UTC[] = "UTC0";
 static const char NEWYORK[] = "EST5EDT,M3.2.0,M11.1.0";
 
-static Result secstodate(const Args &args, const std::string &tz)
+static RunResult secstodate(const Args &args, const std::string &tz)
 {
 	return run(SECSTODATE, args, tz);
 }
@@ -31,7 +31,7 @@ class Moments : public testing::TestWithParam<Moment> {};
 TEST_P(Moments, PrintTheLocalOptionLine)
 {
 	const Moment &c = GetParam();
-	Result r = secstodate(c.args, c.tz);
+	RunResult r = secstodate(c.args, c.tz);
 	EXPECT_EQ(r.out, std::string(c.want) + "\n");
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(LocalZones, Moments, testing::Values(
 	Moment{ NEWYORK, { "1793512799" }, "-fromtime=11/01/2026 -fromtime=01:59" },
 	Moment{ NEWYORK, { "1793512800" }, "-fromtime=11/01/2026 -fromtime=01:00" }));
 
-class Refusals : public testing::TestWithParam<Refusal> {};
+class Refusals : public testing::TestWithParam<RefusedRun> {};
 
 TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 {
@@ -101,48 +101,48 @@ static const std::string USAGE = "usage: secstodate [--] SECONDS\n"
 				 "       secstodate --help | --version\n";
 
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
-	Refusal{ {}, 2, USAGE },
-	Refusal{ { "--" }, 2, USAGE },
-	Refusal{ { "--blank", "0" }, 2, USAGE }));
+	RefusedRun{ {}, 2, USAGE },
+	RefusedRun{ { "--" }, 2, USAGE },
+	RefusedRun{ { "--blank", "0" }, 2, USAGE }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
-	Refusal{ { "" }, 1, BAD + "''" + DIGITS },
-	Refusal{ { " 1" }, 1, BAD + "' 1'" + DIGITS },
-	Refusal{ { "+1" }, 1, BAD + "'+1'" + DIGITS },
-	Refusal{ { "abc" }, 1, BAD + "'abc'" + DIGITS },
-	Refusal{ { "--bogus" }, 1, BAD + "'--bogus'" + DIGITS },
-	Refusal{ { "-h" }, 1, BAD + "'-h'" + DIGITS },
-	Refusal{ { "-x" }, 1, BAD + "'-x'" + DIGITS },
-	Refusal{ { "- 1" }, 1, BAD + "'- 1'" + DIGITS },
-	Refusal{ { "/1" }, 1, BAD + "'/1'" + DIGITS },
-	Refusal{ { ":1" }, 1, BAD + "':1'" + DIGITS },
-	Refusal{ { "--", "--help" }, 1, BAD + "'--help'" + DIGITS },
-	Refusal{ { "--versions" }, 1, BAD + "'--versions'" + DIGITS }));
+	RefusedRun{ { "" }, 1, BAD + "''" + DIGITS },
+	RefusedRun{ { " 1" }, 1, BAD + "' 1'" + DIGITS },
+	RefusedRun{ { "+1" }, 1, BAD + "'+1'" + DIGITS },
+	RefusedRun{ { "abc" }, 1, BAD + "'abc'" + DIGITS },
+	RefusedRun{ { "--bogus" }, 1, BAD + "'--bogus'" + DIGITS },
+	RefusedRun{ { "-h" }, 1, BAD + "'-h'" + DIGITS },
+	RefusedRun{ { "-x" }, 1, BAD + "'-x'" + DIGITS },
+	RefusedRun{ { "- 1" }, 1, BAD + "'- 1'" + DIGITS },
+	RefusedRun{ { "/1" }, 1, BAD + "'/1'" + DIGITS },
+	RefusedRun{ { ":1" }, 1, BAD + "':1'" + DIGITS },
+	RefusedRun{ { "--", "--help" }, 1, BAD + "'--help'" + DIGITS },
+	RefusedRun{ { "--versions" }, 1, BAD + "'--versions'" + DIGITS }));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 	// Past time_t, where the conversion would wrap to 0.
-	Refusal{ { "18446744073709551616" }, 1, BAD + "'18446744073709551616'" + RANGE },
-	Refusal{ { "9223372036854775808" }, 1, BAD + "'9223372036854775808'" + RANGE },
+	RefusedRun{ { "18446744073709551616" }, 1, BAD + "'18446744073709551616'" + RANGE },
+	RefusedRun{ { "9223372036854775808" }, 1, BAD + "'9223372036854775808'" + RANGE },
 	// In time_t, but the year does not fit the conversion.
-	Refusal{ { "9223372036854775807" }, 1, BAD + "'9223372036854775807'" + RANGE },
+	RefusedRun{ { "9223372036854775807" }, 1, BAD + "'9223372036854775807'" + RANGE },
 	// The year fits the conversion, but printing it would overflow.
-	Refusal{ { "67767976233532800" }, 1, BAD + "'67767976233532800'" + RANGE },
-	Refusal{ { "67768036191676799" }, 1, BAD + "'67768036191676799'" + RANGE },
+	RefusedRun{ { "67767976233532800" }, 1, BAD + "'67767976233532800'" + RANGE },
+	RefusedRun{ { "67768036191676799" }, 1, BAD + "'67768036191676799'" + RANGE },
 	// Before the earliest year that fits.
-	Refusal{ { "-67768040609740801" }, 1, BAD + "'-67768040609740801'" + RANGE },
-	Refusal{ { "-9223372036854775808" }, 1, BAD + "'-9223372036854775808'" + RANGE },
-	Refusal{ { "-9223372036854775809" }, 1, BAD + "'-9223372036854775809'" + RANGE }));
+	RefusedRun{ { "-67768040609740801" }, 1, BAD + "'-67768040609740801'" + RANGE },
+	RefusedRun{ { "-9223372036854775808" }, 1, BAD + "'-9223372036854775808'" + RANGE },
+	RefusedRun{ { "-9223372036854775809" }, 1, BAD + "'-9223372036854775809'" + RANGE }));
 
 INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
-	Refusal{ { "\x1b]0;owned\x07" }, 1, BAD + "'\\x1b]0;owned\\x07'" + DIGITS },
+	RefusedRun{ { "\x1b]0;owned\x07" }, 1, BAD + "'\\x1b]0;owned\\x07'" + DIGITS },
 	// The edges of what is escaped, and a cut before a byte above 0x7f.
-	Refusal{ { "\x1f~\x7f\\'" }, 1, BAD + "'\\x1f~\\x7f\\\\\\''" + DIGITS },
-	Refusal{ { std::string(64, 'x') + "\xc3\xa9" }, 1,
+	RefusedRun{ { "\x1f~\x7f\\'" }, 1, BAD + "'\\x1f~\\x7f\\\\\\''" + DIGITS },
+	RefusedRun{ { std::string(64, 'x') + "\xc3\xa9" }, 1,
 		 BAD + "'" + std::string(64, 'x') + "...'" + DIGITS },
-	Refusal{ { std::string(65, '9') }, 1,
+	RefusedRun{ { std::string(65, '9') }, 1,
 		 BAD + "'" + std::string(64, '9') + "...'" + RANGE },
 	// The longest a quoted argument can grow.
-	Refusal{ { std::string(65, '\xff') }, 1, [] {
+	RefusedRun{ { std::string(65, '\xff') }, 1, [] {
 			 std::string q;
 			 for (int i = 0; i < 64; i++)
 				 q += "\\xff";

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "crafted.h"
 #include "harness.h"
 
 static Args words(const std::string &line)
@@ -34,7 +38,7 @@ static void expect_single_runs(const char *prog, const std::string &name,
 	int status = 0;
 	for (size_t i = 0; i < lines.size(); i++) {
 		how.input += lines[i] + "\n";
-		Result one = run(prog, words(lines[i]), tz);
+		RunResult one = run(prog, words(lines[i]), tz);
 		out += one.out;
 		if (!one.err.empty())
 			err += name + ": line " + std::to_string(i + 1) + ": " +
@@ -42,7 +46,7 @@ static void expect_single_runs(const char *prog, const std::string &name,
 		if (one.status != 0)
 			status = 1;
 	}
-	Result r = run(prog, how);
+	RunResult r = run(prog, how);
 	EXPECT_EQ(r.out, out);
 	EXPECT_EQ(r.err, err);
 	EXPECT_EQ(r.status, status);
@@ -105,6 +109,45 @@ TEST(SecstodateStream, EveryLineAsASingleRun)
 	}
 }
 
+// Where glibc's own answers would change with what an earlier line asked,
+// each line is still answered as a single run answers it.  A zone file
+// whose footer has daylight saving time without dates makes glibc load
+// its default rules over the file once it is asked past the last
+// transition; a rule that glibc reads only in part keeps the changes of
+// year 0 at 0 until another year is computed, as the stream's own first
+// question would.
+TEST(Stream, LinesAsSingleRunsWhereGlibcRemembers)
+{
+	std::string folder = testing::TempDir() + "remembers." + std::to_string(getpid());
+	mkdir(folder.c_str(), 0700);
+	std::vector<std::string> zones;
+	for (const char *footer : { "AAA-1BBB", "AAA-1BBB," }) {
+		zones.push_back(folder + "/" + (zones.empty() ? "DefaultDates" : "DefaultDatesComma"));
+		write_file(zones.back(), crafted_tzif({ 1000000000 }, { 0 }, { { 3600, false }, { 7200, true } }, footer));
+	}
+	for (const std::string &tz : zones) {
+		SCOPED_TRACE(tz);
+		expect_single_runs(SECSTODATE, "secstodate", tz.c_str(), {
+			"490000000", "1900000000", "490000000", "500000000", "1900000000", "-2000000000", "490000000",
+		});
+		expect_single_runs(DATETOSECS, "datetosecs", tz.c_str(), {
+			"7/13/1985 12:00:00", "3/17/2030 12:00:00", "7/13/1985 12:00:00", "11/5/1985 12:00:00",
+			"3/17/2030 12:00:00", "7/13/1985 12:00:00",
+		});
+	}
+	for (const char *tz : { "ABCD+0<+0330>,J59/3:59,M9.1.6 ", "EST5EDT,X", "EST5<-1>,M3.2.0,M11.1.0",
+				"EST5EDT,M3.2.0,M11.1.0 x", "<+0330>-3:30EDT,J60" }) {
+		SCOPED_TRACE(tz);
+		expect_single_runs(DATETOSECS, "datetosecs", tz, {
+			"1/1/1 13:-99999:1", "6/1/0 12:0:0", "1/1/2000 0:0:0", "6/1/0 12:0:0", "12/31/0 23:0:0",
+			"1/1/1 0:0:0", "1/1/-1 12:0:0", "1/1/1 13:-99999:1",
+		});
+		expect_single_runs(SECSTODATE, "secstodate", tz, {
+			"-62150000000", "946684800", "-62150000000", "-62167219200", "-62135596801", "-62160000000",
+		});
+	}
+}
+
 static const char LONGLINE[] = ": line too long (over 4096 bytes)\n";
 
 // What no single run can be given: an empty line, a missing field, a NUL
@@ -117,7 +160,7 @@ TEST(DatetosecsStream, LinesNoArgumentsCouldHold)
 		    std::string("1/1/1970\0 0:0:0\n", 16) + std::string(4097, '1') +
 		    "\n" + std::string(4082, ' ') + "1/1/1970 0:0:2\n" +
 		    "1/1/1970 0:0:3";
-	Result r = run(DATETOSECS, how);
+	RunResult r = run(DATETOSECS, how);
 	EXPECT_EQ(r.out, "seconds since the Epoch: 1\n"
 			 "seconds since the Epoch: 2\n"
 			 "seconds since the Epoch: 3\n");
@@ -136,7 +179,7 @@ TEST(SecstodateStream, LinesNoArgumentsCouldHold)
 	how.args = { "--", "-" };
 	how.input = std::string("60\r\n\n \t\r\n") + std::string("6\0" "0\n", 4) +
 		    std::string(5000, '9') + "\n-- \n120";
-	Result r = run(SECSTODATE, how);
+	RunResult r = run(SECSTODATE, how);
 	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:01\n"
 			 "-fromtime=01/01/1970 -fromtime=00:02\n");
 	EXPECT_EQ(r.err, "secstodate: line 2: expected SECONDS\n"
@@ -176,11 +219,11 @@ TEST(Stream, HugeLineIsSkippedInBoundedMemory)
 		Spawn how;
 		how.args = { "-" };
 		how.input = p.line;
-		Result small = run(p.prog, how);
+		RunResult small = run(p.prog, how);
 		how.input = std::string(1 << 20, '7');
 		how.input_repeat = 256;
 		how.input_after = std::string("\n") + p.line;
-		Result r = run(p.prog, how);
+		RunResult r = run(p.prog, how);
 		EXPECT_EQ(r.out, p.want);
 		EXPECT_EQ(r.err, p.name + std::string(": line 1") + LONGLINE);
 		EXPECT_EQ(r.status, 1);
@@ -221,7 +264,7 @@ TEST(Stream, FailedReadOrWriteEndsIt)
 		Spawn how;
 		how.args = { "-" };
 		how.stdin_path = "/";
-		Result r = run(prog, how);
+		RunResult r = run(prog, how);
 		EXPECT_EQ(r.err, name + ": read error: Is a directory\n");
 		EXPECT_EQ(r.status, 1);
 
@@ -257,12 +300,12 @@ TEST(Stream, BlankLinesForRefusedOnes)
 		for (const std::string &line : p.lines)
 			plain.input += line + "\n";
 		blank.input = plain.input;
-		Result without = run(p.prog, plain), with = run(p.prog, blank);
+		RunResult without = run(p.prog, plain), with = run(p.prog, blank);
 		EXPECT_EQ(with.err, without.err);
 		EXPECT_EQ(with.status, 1);
 		std::string want;
 		for (const std::string &line : p.lines) {
-			Result one = run(p.prog, words(line), "UTC0");
+			RunResult one = run(p.prog, words(line), "UTC0");
 			bool refused = one.status != 0 || line.size() > 4096 || line.find('\0') != std::string::npos;
 			want += refused ? "\n" : one.out;
 		}

@@ -1,4 +1,4 @@
-// The zone as a stream keeps it: its cache learns only the file that glibc
+// The zone as a stream keeps it: its table learns only the file that glibc
 // loaded, checks every segment it keeps against glibc, takes any crafted
 // file without undefined behaviour, and learns a replaced file anew.
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@
 
 #include "calendar.h"
 #include "fresh.h"
-#include "glibc.h"
-#include "offsets.h"
-#include "zone.h"
+#include "oracle.h"
+#include "spans.h"
+#include "stream_zone.h"
 
 using namespace epochconv;
 
@@ -62,7 +62,7 @@ std::string swap_path;
 Bytes replacement;
 bool swapped;
 
-// glibc's answer, after which the zone file is replaced: the cache then
+// glibc's answer, after which the zone file is replaced: the table then
 // reads a file that glibc did not load.
 std::optional<std::tm> glibc_then_replace(std::int64_t t)
 {
@@ -114,9 +114,8 @@ TEST(StreamZone, LearnsOnlyTheFileGlibcLoaded)
 		swapped = false;
 		static StreamZone zone;
 		zone.load(load);
-		Clock clock = Clock::stream(zone.cache());
 		std::size_t answered;
-		expect_answers_of(clock, zone.cache(), at, answered);
+		expect_answers_of(zone, at, answered);
 	}
 }
 
@@ -126,9 +125,61 @@ TEST(StreamZone, EachSegmentIsCheckedAgainstGlibc)
 	use_zone("America/New_York");
 	static StreamZone zone;
 	zone.load(glibc_of_another_file);
-	Clock clock = Clock::stream(zone.cache());
 	std::size_t answered;
-	expect_answers_of(clock, zone.cache(), moments(), answered, glibc_of_another_file);
+	expect_answers_of(zone, moments(), answered, glibc_of_another_file);
+}
+
+namespace {
+
+// glibc's answers an hour east while `other_zone` holds, fields and
+// offset alike: what glibc would say, everywhere, of another zone than the
+// one read.
+bool other_zone;
+std::optional<std::tm> glibc_elsewhere(std::int64_t t)
+{
+	if (!other_zone)
+		return glibc_local_time(t);
+	std::optional<std::tm> answer = glibc_local_time(t + 3600);
+	if (answer)
+		answer->tm_gmtoff += 3600;
+	return answer;
+}
+
+}  // namespace
+
+// Every kind of span is checked: a file's segments, its fixed tail, a
+// rule's years, a rule's one offset; none is proven of a glibc that
+// answers for another zone.
+TEST(StreamZone, NothingIsProvenOfAnotherZone)
+{
+	other_zone = true;
+	for (const char *tz : { "America/New_York", "EST5EDT,M3.2.0,M11.1.0", "UTC0", "<+0545>-5:45", "Asia/Tokyo" }) {
+		SCOPED_TRACE(tz);
+		unsetenv("TZDIR");
+		use_zone(tz);
+		static StreamZone zone;
+		zone.load(glibc_elsewhere);
+		std::size_t answered;
+		expect_answers_of(zone, moments(), answered, glibc_elsewhere);
+		EXPECT_EQ(answered, 0u);
+	}
+}
+
+// Learning that gave up, glibc having answered for another zone at every
+// try, is tried again at the next recheck, whatever the file's identity.
+TEST(StreamZone, LearningThatGaveUpIsTriedAgain)
+{
+	unsetenv("TZDIR");
+	use_zone("America/New_York");
+	static StreamZone zone;
+	other_zone = true;
+	zone.load(glibc_elsewhere);
+	const std::int64_t july = 1783180800;
+	for (int tries = 0; tries < 5; tries++)
+		EXPECT_FALSE(zone.span(july).has_value());
+	other_zone = false;
+	zone.recheck();
+	EXPECT_TRUE(zone.span(july).has_value());
 }
 
 struct Crafted {
@@ -145,7 +196,7 @@ void PrintTo(const Crafted &c, std::ostream *os)
 
 class CraftedFiles : public testing::TestWithParam<Crafted> {};
 
-// Whatever a file holds, the cache's answers are glibc's, and so are the
+// Whatever a file holds, the table's answers are glibc's, and so are the
 // fresh search's; under the sanitizers, without a report.
 TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 {
@@ -158,8 +209,8 @@ TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 	zone.load();
 	// In order: glibc's answers before a file's last transition may
 	// change once it has converted a moment after it.
-	std::vector<std::int64_t> at = { INT64_MIN, INT64_MIN + 1, -Offsets::far - 1, -Offsets::far, 0,
-					 Offsets::far - 1, Offsets::far, INT64_MAX - 1, INT64_MAX };
+	std::vector<std::int64_t> at = { INT64_MIN, INT64_MIN + 1, -int_years - 1, -int_years, 0,
+					 int_years - 1, int_years, INT64_MAX - 1, INT64_MAX };
 	for (std::int64_t t : c.times)
 		for (std::int64_t d : { -1, 0, 1 })
 			if ((d < 0 && t > INT64_MIN) || d == 0 || (d > 0 && t < INT64_MAX))
@@ -168,19 +219,16 @@ TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 	std::uniform_int_distribution<std::int64_t> any(-(std::int64_t{ 1 } << 50), std::int64_t{ 1 } << 50);
 	for (int i = 0; i < 2000; i++)
 		at.push_back(any(random));
-	Clock clock = Clock::stream(zone.cache());
 	std::size_t answered;
-	expect_answers_of(clock, zone.cache(), at, answered);
-	static Offsets nothing;
-	nothing.reset();
-	Clock glibc = Clock::stream(nothing);
+	expect_answers_of(zone, at, answered);
+	static StreamZone glibc;
 	for (std::int64_t t : at) {
 		std::tm wanted = {};
-		Civil civil = civil_from_seconds(std::clamp(t, -Offsets::far, Offsets::far));
+		Civil civil = civil_from_seconds(std::clamp(t, -int_years, int_years));
 		wanted.tm_year = static_cast<int>(civil.year - 1900);
 		wanted.tm_mday = civil.day;
 		wanted.tm_isdst = -1;
-		std::optional<Moment> a = fresh_mktime(wanted, clock), b = fresh_mktime(wanted, glibc);
+		std::optional<Moment> a = fresh_mktime(wanted, zone), b = fresh_mktime(wanted, glibc);
 		ASSERT_EQ(a.has_value(), b.has_value());
 		if (a) {
 			ASSERT_EQ(a->count, b->count);
@@ -207,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(Transitions, CraftedFiles, testing::Values(
 	Crafted{ "unsorted", { 100, 50 }, { 1, 0 }, "" },
 	Crafted{ "too-many", many(1100), std::vector<unsigned char>(1100, 1), "CET-1CEST,M3.5.0,M10.5.0/3" },
 	Crafted{ "at-the-limit", many(1024), std::vector<unsigned char>(1024, 1), "" },
-	Crafted{ "far-rule", { Offsets::far - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
-	Crafted{ "before-far", { -Offsets::far - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" }));
+	Crafted{ "far-rule", { int_years - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" },
+	Crafted{ "before-far", { -int_years - 1 }, { 1 }, "CET-1CEST,M3.5.0,M10.5.0/3" }));
 
 INSTANTIATE_TEST_SUITE_P(Footers, CraftedFiles, testing::Values(
 	Crafted{ "garbage", { 0 }, { 1 }, "!!!" },
@@ -232,25 +280,24 @@ TEST(StreamZone, LearnsAReplacedFileAnew)
 	use_zone("Replaced");
 	static StreamZone zone;
 	zone.load();
-	Clock clock = Clock::stream(zone.cache());
 	const std::int64_t july = 1783180800;
-	EXPECT_EQ(clock.local(july)->offset, -4 * 3600);
+	EXPECT_EQ(zone.local_time(july)->offset.seconds, -4 * 3600);
 	replace(path, installed("America/Chicago"));
 	zone.recheck();
-	EXPECT_EQ(clock.local(july)->offset, -5 * 3600);
+	EXPECT_EQ(zone.local_time(july)->offset.seconds, -5 * 3600);
 	EXPECT_EQ(glibc_at(july).offset, -5 * 3600);
 	write_file(path, installed("America/New_York"));
 	zone.recheck();
-	EXPECT_EQ(clock.local(july)->offset, -4 * 3600);
+	EXPECT_EQ(zone.local_time(july)->offset.seconds, -4 * 3600);
 	EXPECT_EQ(glibc_at(july).offset, -4 * 3600);
 	EXPECT_STREQ(getenv("TZ"), "Replaced");
 	std::size_t answered;
-	expect_answers_of(clock, zone.cache(), moments(), answered);
+	expect_answers_of(zone, moments(), answered);
 	EXPECT_GT(answered, 2900u);
 }
 
 // A path outside the zone folder is a name glibc refuses to a set-user-ID
-// program, which then reads TZ otherwise; the cache leaves it to glibc.
+// program, which then reads TZ otherwise; the table leaves it to glibc.
 TEST(StreamZone, LeavesNamesRefusedToSetUserIdToGlibc)
 {
 	std::string folder = zone_folder();
@@ -260,7 +307,7 @@ TEST(StreamZone, LeavesNamesRefusedToSetUserIdToGlibc)
 		use_zone(tz.c_str());
 		static StreamZone zone;
 		zone.load();
-		EXPECT_EQ(zone.cache().find(1000).has_value(), tz == "Zone");
+		EXPECT_EQ(zone.span(1000).has_value(), tz == "Zone");
 		EXPECT_EQ(glibc_at(1000).offset, 3600);
 	}
 }

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "calendar.h"
-#include "glibc.h"
+#include "oracle.h"
 #include "tzif.h"
+#include "zone.h"
 
 using namespace epochconv;
 
@@ -74,6 +75,12 @@ bool glibc_reads(const Bytes &bytes, const std::vector<std::int64_t> &moments)
 	return false;
 }
 
+// Whether the programs warn that glibc took TZ, naming these bytes, for UTC.
+bool warned(std::span<const unsigned char> bytes)
+{
+	return zone_is_unknown(zone_setting(), FileRead{ FileRead::Kind::Whole, bytes, {} });
+}
+
 // A moment in each stretch between the fixture's transitions, and after.
 std::vector<std::int64_t> moments_of(const Tzif &zone)
 {
@@ -128,6 +135,7 @@ TEST(Tzif, EveryCutIsReadOrRefusedAsGlibcDoes)
 			Guarded guarded(cut);
 			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
 			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(cut, moments)) << "cut at " << size;
+			ASSERT_EQ(warned(guarded.span()), !zone) << "cut at " << size;
 			if (zone && size < bytes.size() && &bytes == &second) {
 				EXPECT_NE(zone->footer(), whole->footer()) << "cut at " << size;
 			}
@@ -150,6 +158,7 @@ TEST(Tzif, EveryFlippedByteIsReadOrRefusedAsGlibcDoes)
 			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
 			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(flipped, moments))
 				<< "byte " << i << " ^ " << int(mask);
+			ASSERT_EQ(warned(guarded.span()), !zone) << "byte " << i << " ^ " << int(mask);
 			// Whatever it reads lies inside the file.
 			for (size_t k = 0; zone && k < zone->transition_count(); k++)
 				(void)zone->type_after(k);

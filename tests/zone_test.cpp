@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "crafted.h"
 #include "harness.h"
 
 // A zone glibc cannot find falls back to UTC: the answer stays UTC's and
@@ -56,7 +57,7 @@ TEST_P(Zones, UnknownOnesAreSaid)
 		// Two lines, one warning.
 		how.input = p.line;
 		how.input_repeat = 2;
-		Result r = run(p.prog, how);
+		RunResult r = run(p.prog, how);
 		EXPECT_EQ(r.err, z.unknown ? p.name + std::string(": ") + warning : "");
 		EXPECT_EQ(r.status, 0);
 		if (z.unknown) {
@@ -112,7 +113,7 @@ TEST(Zones, AbsolutePathToAZoneFile)
 		Spawn how;
 		how.args = p.args;
 		how.tz = path.c_str();
-		Result r = run(p.prog, how);
+		RunResult r = run(p.prog, how);
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);
 	}
@@ -132,6 +133,8 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 	std::string ruled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::string bad_counts = ruled;
 	bad_counts[ruled.find("TZif", 4) + 27] = 9;  // more standard-time flags than types
+	std::vector<unsigned char> crafted = crafted_without_types();
+	std::string no_types(crafted.begin(), crafted.end());
 	struct {
 		const char *name;
 		std::string bytes;
@@ -143,6 +146,8 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 		{ "BadCounts", bad_counts, true },
 		{ "Text", "not a zone\n", true },
 		{ "Empty", "", true },
+		// glibc takes it, but answers only with what lies past its data.
+		{ "NoTypes", no_types, true },
 	};
 	for (const auto &f : files) {
 		SCOPED_TRACE(f.name);
@@ -150,21 +155,26 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 		FILE *out = fopen(path.c_str(), "wb");
 		fwrite(f.bytes.data(), 1, f.bytes.size(), out);
 		fclose(out);
-		setenv("TZ", path.c_str(), 1);
-		tzset();
-		bool glibc_reads = false;
-		for (time_t t : { 0L, 1900000000L, 1917000000L, 2200000000L }) {
-			struct tm tm;
-			glibc_reads = glibc_reads || (localtime_r(&t, &tm) && tm.tm_gmtoff != 0);
+		// What lies past the data of a file with no types is whatever this
+		// process left there, which may make glibc fail an assertion; so
+		// only a new process is asked of it.
+		if (f.bytes != no_types) {
+			setenv("TZ", path.c_str(), 1);
+			tzset();
+			bool glibc_reads = false;
+			for (time_t t : { 0L, 1900000000L, 1917000000L, 2200000000L }) {
+				struct tm tm;
+				glibc_reads = glibc_reads || (localtime_r(&t, &tm) && tm.tm_gmtoff != 0);
+			}
+			ASSERT_EQ(glibc_reads, !f.unknown);
 		}
-		ASSERT_EQ(glibc_reads, !f.unknown);
 		for (const auto &p : { std::pair{ DATETOSECS, Args{ "1/1/1970", "0:0:0" } },
 				       std::pair{ SECSTODATE, Args{ "0" } } }) {
 			Spawn how;
 			how.args = p.second;
 			how.tz = f.name;
 			how.env = { "TZDIR=" + folder };
-			Result r = run(p.first, how);
+			RunResult r = run(p.first, how);
 			EXPECT_EQ(r.err.find("warning: unknown time zone") != std::string::npos, f.unknown) << r.err;
 			EXPECT_EQ(r.status, 0);
 		}

@@ -1,5 +1,5 @@
 // Arbitrary bytes for datetosecs: as the two operands of a conversion,
-// each read as sscanf reads it, whose answer over the stream's cache must
+// each read as sscanf reads it, whose answer over the stream's table must
 // be the one over glibc alone; or as a stream.
 #include "datetosecs/datetosecs.h"
 #include "fuzz.h"
@@ -18,13 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (char separator : { '/', ':' })
 			if (!oracle::differs_from_sscanf(std::string(operand), separator).empty())
 				abort();
-	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing);
-	Answer a = datetosecs.convert(operands, cached), b = datetosecs.convert(operands, glibc);
+	Answer a = datetosecs.convert(operands, fuzz::zone), b = datetosecs.convert(operands, fuzz::nothing);
 	if (fuzz::said(a) != fuzz::said(b))
 		abort();
 	// mktime itself, as a single run asks it; its memory of the last call
 	// makes its answer no oracle here.
-	Clock single = Clock::single_run();
+	GlibcZone single;
 	(void)datetosecs.convert(operands, single);
 	return 0;
 }

@@ -1,4 +1,4 @@
-// What the fuzzing targets share: the zone as a stream caches it and as
+// What the fuzzing targets share: the zone as a stream keeps it and as
 // glibc alone answers it, and bytes fed to a program's stream.
 #pragma once
 
@@ -12,15 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "offsets.h"
+#include "glibc_zone.h"
 #include "program.h"
 #include "stream.h"
-#include "zone.h"
+#include "stream_zone.h"
 
 namespace fuzz {
 
-inline epochconv::StreamZone zone;
-inline epochconv::Offsets nothing;
+// A zone loaded, and one never loaded, which asks glibc for everything.
+inline epochconv::StreamZone zone, nothing;
 inline int devnull = -1;
 
 inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, size_t n)
@@ -60,7 +60,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	setenv("TZ", "America/New_York", 0);
 	fuzz::zone.load();
-	fuzz::nothing.reset();
 	fuzz::devnull = open("/dev/null", O_WRONLY);
 	return 0;
 }

@@ -1,6 +1,6 @@
 // Arbitrary bytes for secstodate: as the operand of a conversion, read as
 // strptime reads it, whose answer must be the same over the stream's
-// cache, over glibc alone and in a single run; or as a stream.
+// table, over glibc alone and in a single run; or as a stream.
 #include "fuzz.h"
 #include "secstodate/secstodate.h"
 #include "strptime_oracle.h"
@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string_view operands[1] = { *given };
 	if (find_byte(*given, '\0') == std::string_view::npos && !oracle::differs_from_strptime(std::string(*given)).empty())
 		abort();
-	Clock cached = Clock::stream(fuzz::zone.cache()), glibc = Clock::stream(fuzz::nothing), single = Clock::single_run();
-	Answer a = secstodate.convert(operands, cached), b = secstodate.convert(operands, glibc),
+	GlibcZone single;
+	Answer a = secstodate.convert(operands, fuzz::zone), b = secstodate.convert(operands, fuzz::nothing),
 	       c = secstodate.convert(operands, single);
 	if (fuzz::said(a) != fuzz::said(b) || fuzz::said(b) != fuzz::said(c))
 		abort();

@@ -1,6 +1,6 @@
 // What the zone fuzzing target checks, shared with its helper: glibc loads
-// the zone file, a stream's cache learns it, and at each transition the
-// file holds, a second either side, and at the ends of time, the cache's
+// the zone file, a stream's table learns it, and at each transition the
+// file holds, a second either side, and at the ends of time, the stream's
 // answers are glibc's.
 #pragma once
 
@@ -9,19 +9,18 @@
 #include <ctime>
 #include <vector>
 
-#include "offsets.h"
+#include "stream_zone.h"
 #include "tzif.h"
-#include "zone.h"
 
 namespace fuzz {
 
-inline bool same_answer(epochconv::Clock &clock, std::int64_t t)
+inline bool same_answer(epochconv::StreamZone &zone, std::int64_t t)
 {
 	std::optional<std::tm> want = epochconv::glibc_local_time(t);
-	std::optional<epochconv::LocalTime> got = clock.local(t);
+	std::optional<epochconv::LocalTime> got = zone.local_time(t);
 	if (want.has_value() != got.has_value())
 		return false;
-	return !want || (got->offset == want->tm_gmtoff && got->dst == (want->tm_isdst > 0) &&
+	return !want || (got->offset == epochconv::offset_of(*want) &&
 			 got->civil.year == want->tm_year + 1900LL && got->civil.month == want->tm_mon + 1 &&
 			 got->civil.day == want->tm_mday && got->civil.hour == want->tm_hour &&
 			 got->civil.minute == want->tm_min && got->civil.second == want->tm_sec);
@@ -32,8 +31,8 @@ inline bool same_answer(epochconv::Clock &clock, std::int64_t t)
 inline std::vector<std::int64_t> moments_of(const uint8_t *data, size_t size)
 {
 	using namespace epochconv;
-	std::vector<std::int64_t> moments = { INT64_MIN, INT64_MIN + 1, -Offsets::far - 1, -Offsets::far, -1, 0,
-					      1783180800, Offsets::far - 1, Offsets::far, INT64_MAX - 1, INT64_MAX };
+	std::vector<std::int64_t> moments = { INT64_MIN, INT64_MIN + 1, -int_years - 1, -int_years, -1, 0,
+					      1783180800, int_years - 1, int_years, INT64_MAX - 1, INT64_MAX };
 	if (Result<Tzif, TzifError> file = read_tzif({ data, size })) {
 		for (std::size_t i = 0; i < file->transition_count() && i < 64; i++) {
 			std::int64_t t = file->transition(i);
@@ -48,14 +47,13 @@ inline std::vector<std::int64_t> moments_of(const uint8_t *data, size_t size)
 }
 
 // TZ must name the file, in TZDIR, whose bytes these are.
-inline bool cache_answers_as_glibc(const uint8_t *data, size_t size)
+inline bool stream_answers_as_glibc(const uint8_t *data, size_t size)
 {
 	using namespace epochconv;
 	static StreamZone zone;
 	zone.load();
-	Clock clock = Clock::stream(zone.cache());
 	for (std::int64_t t : moments_of(data, size))
-		if (!same_answer(clock, t))
+		if (!same_answer(zone, t))
 			return false;
 	return true;
 }

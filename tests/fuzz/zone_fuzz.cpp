@@ -1,7 +1,7 @@
-// Arbitrary bytes as a zone file, for the stream's cache: against glibc in
+// Arbitrary bytes as a zone file, for the stream's table: against glibc in
 // a helper process, since some crafted files make glibc itself read
 // memory it should not, and here, under the sanitizers, against a model
-// of what glibc makes of the file, which the cache must agree with too.
+// of what glibc makes of the file, which the table must agree with too.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,7 +29,7 @@ void install(const uint8_t *data, size_t size)
 		abort();
 }
 
-// The helper's verdict: 0 the cache answered as glibc, 3 it did not, and
+// The helper's verdict: 0 the stream answered as glibc, 3 it did not, and
 // anything else that glibc could not take the file.
 int helper_verdict()
 {
@@ -67,11 +67,11 @@ std::optional<std::tm> model(std::int64_t t)
 		offset = type.offset;
 		dst = type.dst;
 	}
-	if (t < -Offsets::far || t >= Offsets::far)
+	if (t < -int_years || t >= int_years)
 		return std::nullopt;
 	Civil c = civil_from_seconds(t + offset);
 	std::tm tm = tm_of(c);
-	tm.tm_yday = static_cast<int>(civil_from_days(floor_div(t + offset, seconds_per_day)).yday);
+	tm.tm_yday = static_cast<int>(year_day_of(t + offset).days_in);
 	tm.tm_isdst = dst;
 	tm.tm_gmtoff = offset;
 	return tm;
@@ -100,12 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	file_bytes.assign(data, data + size);
 	static StreamZone zone;
 	zone.load(model);
-	Clock clock = Clock::stream(zone.cache());
 	for (std::int64_t t : fuzz::moments_of(data, size)) {
 		std::optional<std::tm> want = model(t);
-		std::optional<LocalTime> got = clock.local(t);
-		if (want.has_value() != got.has_value() ||
-		    (want && (got->offset != want->tm_gmtoff || got->dst != (want->tm_isdst > 0))))
+		std::optional<LocalTime> got = zone.local_time(t);
+		if (want.has_value() != got.has_value() || (want && got->offset != offset_of(*want)))
 			abort();
 	}
 	return 0;

@@ -1,6 +1,6 @@
 // The zone fuzzing target's check, built without sanitizers and run in a
 // process of its own first: some crafted files make glibc itself crash,
-// and what glibc cannot convert is no test of the cache.
+// and what glibc cannot convert is no test of the stream.
 #include <cstdio>
 #include <vector>
 
@@ -16,5 +16,5 @@ int main(int argc, char *argv[])
 		return 2;
 	bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
 	fclose(f);
-	return fuzz::cache_answers_as_glibc(bytes.data(), bytes.size()) ? 0 : 3;
+	return fuzz::stream_answers_as_glibc(bytes.data(), bytes.size()) ? 0 : 3;
 }

@@ -1,4 +1,4 @@
-#include "glibc.h"
+#include "oracle.h"
 
 #include <sys/stat.h>
 
@@ -104,81 +104,30 @@ std::vector<std::int64_t> rule_changes(const PosixRule &rule, std::int64_t from,
 	return changes;
 }
 
-namespace {
-
-void put_big_endian(std::vector<unsigned char> &out, std::uint64_t value, int bytes)
-{
-	for (int i = bytes - 1; i >= 0; i--)
-		out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-void put_header(std::vector<unsigned char> &out, std::uint64_t times, std::uint64_t types, std::uint64_t chars)
-{
-	for (char c : std::string("TZif2"))
-		out.push_back(static_cast<unsigned char>(c));
-	out.resize(out.size() + 15);
-	for (std::uint64_t count : { std::uint64_t{ 0 }, std::uint64_t{ 0 }, std::uint64_t{ 0 }, times, types, chars })
-		put_big_endian(out, count, 4);
-}
-
-}  // namespace
-
-std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
-					const std::vector<unsigned char> &type_of,
-					const std::vector<CraftedType> &types, const std::string &footer)
-{
-	std::vector<unsigned char> out;
-	// A first block of one type, which glibc skips.
-	put_header(out, 0, 1, 4);
-	put_big_endian(out, 0, 4);
-	out.insert(out.end(), { 0, 0, 'Z', 'Z', 'Z', 0 });
-	put_header(out, times.size(), types.size(), 4);
-	for (std::int64_t t : times)
-		put_big_endian(out, static_cast<std::uint64_t>(t), 8);
-	out.insert(out.end(), type_of.begin(), type_of.end());
-	for (const CraftedType &type : types) {
-		put_big_endian(out, static_cast<std::uint32_t>(type.offset), 4);
-		out.insert(out.end(), { static_cast<unsigned char>(type.dst), 0 });
-	}
-	out.insert(out.end(), { 'Z', 'Z', 'Z', 0 });
-	out.push_back('\n');
-	out.insert(out.end(), footer.begin(), footer.end());
-	out.push_back('\n');
-	return out;
-}
-
-void write_file(const std::string &path, const std::vector<unsigned char> &bytes)
-{
-	FILE *f = fopen(path.c_str(), "wb");
-	if (!bytes.empty())
-		fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
-}
-
-void expect_answers_of(Clock &clock, Offsets &cache, const std::vector<std::int64_t> &moments, std::size_t &answered,
-		       Oracle oracle)
+void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moments, std::size_t &answered, Oracle oracle)
 {
 	answered = 0;
 	for (std::int64_t t : moments) {
 		std::optional<std::tm> want = oracle(t);
-		std::optional<LocalTime> got = clock.local(t);
+		std::optional<LocalTime> got = zone.local_time(t);
 		ASSERT_EQ(got.has_value(), want.has_value()) << t;
 		if (!want)
 			continue;
 		Civil c = got->civil;
-		ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second, got->offset, got->dst }),
+		ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second, got->offset.seconds,
+						      got->offset.dst }),
 			  std::vector<std::int64_t>({ want->tm_year + 1900LL, want->tm_mon + 1, want->tm_mday, want->tm_hour,
 						      want->tm_min, want->tm_sec, want->tm_gmtoff, want->tm_isdst > 0 }))
 			<< "at " << t;
-		std::optional<Span> span = cache.find(t);
-		if (!span)
+		SpanTable::Lookup found = zone.table().find(t);
+		if (found.kind != SpanTable::Lookup::Kind::Known)
 			continue;
 		answered++;
-		ASSERT_TRUE(span->start <= t && t < span->end) << t;
-		for (std::int64_t edge : { std::max(span->start, -Offsets::far), span->end - 1 }) {
+		const Span &span = found.span;
+		ASSERT_TRUE(span.start <= t && t < span.end) << t;
+		for (std::int64_t edge : { std::max(span.start, -int_years), span.end - 1 }) {
 			std::optional<std::tm> there = oracle(edge);
-			ASSERT_TRUE(there && there->tm_gmtoff == span->offset && (there->tm_isdst > 0) == span->dst)
-				<< "span edge " << edge;
+			ASSERT_TRUE(there && offset_of(*there) == span.offset) << "span edge " << edge;
 		}
 	}
 }

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "offsets.h"
 #include "posix_rule.h"
+#include "spans.h"
+#include "stream_zone.h"
 #include "zone.h"
+
+#include "crafted.h"
 
 // Makes TZ the zone of this process, as a new process would load it.
 void use_zone(const char *tz);
@@ -35,25 +38,12 @@ std::int64_t rule_change(const epochconv::ChangeDate &date, std::int64_t year, s
 // `from` to `to`.
 std::vector<std::int64_t> rule_changes(const epochconv::PosixRule &rule, std::int64_t from, std::int64_t to);
 
-// A TZif file of the second form: its transitions, the type each starts,
-// the types as offset and DST flag, and the footer.
-struct CraftedType {
-	std::int32_t offset;
-	bool dst;
-};
-std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
-					const std::vector<unsigned char> &type_of,
-					const std::vector<CraftedType> &types, const std::string &footer);
-
-// Writes bytes to a file, whole.
-void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
-
-// What the clock answers at these moments is what `oracle` (glibc, unless
-// a test stands in for it) answers, fields and all; and where the cache
-// gives a span, the oracle gives its offset at both ends.  Counts the
-// moments the cache answered.
-void expect_answers_of(epochconv::Clock &clock, epochconv::Offsets &cache, const std::vector<std::int64_t> &moments,
-		       std::size_t &answered, epochconv::Oracle oracle = epochconv::glibc_local_time);
+// What the zone answers at these moments is what `oracle` (glibc, unless
+// a test stands in for it) answers, fields and all; and where its table
+// then knows a span, the oracle gives its offset at both ends.  Counts the
+// moments the table answered.
+void expect_answers_of(epochconv::StreamZone &zone, const std::vector<std::int64_t> &moments, std::size_t &answered,
+		       epochconv::Oracle oracle = epochconv::glibc_local_time);
 
 // Every zone file of the installed tzdata, by name, each file once.
 std::vector<std::string> installed_zones();

@@ -1,4 +1,4 @@
-// The stream's cache of offsets, against glibc itself: in every zone file
+// The stream's table of spans, against glibc itself: in every zone file
 // of the installed tzdata and under a table of POSIX rules, at each
 // transition and a second either side, and at random moments from 1800 to
 // 2600, what it answers is what localtime_r answers; and where it answers,
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "calendar.h"
-#include "glibc.h"
-#include "offsets.h"
+#include "oracle.h"
+#include "spans.h"
+#include "stream_zone.h"
 #include "tzif.h"
-#include "zone.h"
 
 using namespace epochconv;
 
@@ -46,7 +46,7 @@ std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &chan
 	std::uniform_int_distribution<std::int64_t> any(from_1800, to_2600 - 1), far(to_2600, start_of_year(1000000));
 	for (int i = 0; i < 2000; i++)
 		moments.push_back(any(random));
-	// And years far out, which the cache knows by their kind.
+	// And years far out, which the table knows by their kind.
 	for (int i = 0; i < 200; i++)
 		moments.push_back(far(random));
 	return moments;
@@ -72,24 +72,23 @@ std::vector<std::int64_t> file_changes(const std::string &name)
 	return changes;
 }
 
-// The cache's answers at these moments are glibc's, spans and all; asked
+// The table's answers at these moments are glibc's, spans and all; asked
 // again, it answers them all without glibc.  Counts those it answered.
 void expect_answers_of_glibc(const std::vector<std::int64_t> &moments, std::size_t &answered)
 {
 	static StreamZone zone;
 	std::optional<std::tm> epoch = zone.load(counted_local_time);
 	EXPECT_TRUE(epoch.has_value());
-	Clock clock = Clock::stream(zone.cache());
-	expect_answers_of(clock, zone.cache(), moments, answered);
+	expect_answers_of(zone, moments, answered);
 	long before = glibc_calls;
 	for (std::int64_t t : moments)
-		(void)zone.cache().find(t);
-	EXPECT_EQ(glibc_calls, before) << "the cache asked glibc again";
+		(void)zone.span(t);
+	EXPECT_EQ(glibc_calls, before) << "the table asked glibc again";
 }
 
 }  // namespace
 
-TEST(Offsets, EveryInstalledZoneFileAnswersAsGlibc)
+TEST(SpanTable, EveryInstalledZoneFileAnswersAsGlibc)
 {
 	std::vector<std::string> zones = installed_zones();
 	if (zones.empty())
@@ -107,7 +106,7 @@ TEST(Offsets, EveryInstalledZoneFileAnswersAsGlibc)
 
 struct Rule {
 	const char *tz;
-	double covered;  // the least share of the moments the cache answers
+	double covered;  // the least share of the moments the table answers
 };
 
 const Rule rules[] = {
@@ -136,7 +135,7 @@ const Rule rules[] = {
 	{ "America/New_Yrok", 0 },
 };
 
-TEST(Offsets, PosixRulesAnswerAsGlibc)
+TEST(SpanTable, PosixRulesAnswerAsGlibc)
 {
 	unsigned seed = 1000;
 	for (const Rule &rule : rules) {
@@ -154,9 +153,9 @@ TEST(Offsets, PosixRulesAnswerAsGlibc)
 	}
 }
 
-// Where glibc's way of computing proves the offset, the cache answers:
+// Where glibc's way of computing proves the offset, the table answers:
 // between transitions, and in the UTC years after the last.
-TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
+TEST(SpanTable, AnswersWhereGlibcProvesTheOffset)
 {
 	struct {
 		const char *tz;
@@ -179,9 +178,8 @@ TEST(Offsets, AnswersWhereGlibcProvesTheOffset)
 		use_zone(s.tz);
 		static StreamZone zone;
 		zone.load();
-		Offsets &cache = zone.cache();
 		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 13 + 3607)
-			ASSERT_TRUE(cache.find(t).has_value()) << t;
+			ASSERT_TRUE(zone.span(t).has_value()) << t;
 	}
 	unsetenv("TZDIR");
 }

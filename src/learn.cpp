@@ -1,0 +1,205 @@
+#include "learn.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace epochconv {
+namespace {
+
+bool has_offset(const std::optional<std::tm> &local, UtcOffset offset)
+{
+	return local && offset_of(*local) == offset;
+}
+
+UtcOffset offset_of_type(TzifType type)
+{
+	return { type.offset, type.dst };
+}
+
+// glibc's type before a file's first transition, and for all time in a
+// file without one: the first standard-time type, or the first.
+TzifType type_before_transitions(const Tzif &file)
+{
+	std::size_t first = 0;
+	while (first < file.type_count() && file.type(first).dst)
+		first++;
+	return file.type(first == file.type_count() ? 0 : first);
+}
+
+// glibc keeps one offset from `from` on: its answer there is the tail's,
+// which must be the one expected.
+Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, Oracle ask)
+{
+	std::optional<std::tm> local = ask(std::max<std::int64_t>(from, 0));
+	if (!local)
+		return Learnt::Agreed;
+	if (offset_of(*local) != expected)
+		return Learnt::Disagreed;
+	table.set_fixed_tail(from, expected);
+	return Learnt::Agreed;
+}
+
+// From the last transition on glibc follows the footer, or keeps the
+// last type where there is none.
+Learnt learn_footer(SpanTable &table, const Tzif &file, Oracle ask)
+{
+	std::size_t n = file.transition_count();
+	std::int64_t last = file.transition(n - 1);
+	if (file.footer().empty())
+		return learn_fixed(table, last, offset_of_type(file.type_after(n - 1)), ask);
+	Result<PosixRule, NotARule> rule = read_posix_rule(file.footer());
+	if (!rule)
+		return Learnt::Agreed;
+	if (rule->shape == RuleShape::Fixed)
+		return learn_fixed(table, last, { rule->standard_offset, false }, ask);
+	if (rule->shape == RuleShape::Yearly && last > -int_years && last < int_years)
+		table.set_yearly_tail(last, year_day_of(last).year + 1, { rule->standard_offset, false },
+				      { rule->daylight_offset, true });
+	return Learnt::Agreed;
+}
+
+// The first second at which glibc answers `after`, between a second with
+// the answer `before` and one with the new; none if some other answer
+// lies between them.
+std::optional<std::int64_t> change_between(std::int64_t from, std::int64_t to, UtcOffset before, UtcOffset after,
+					   Oracle ask)
+{
+	while (to - from > 1) {
+		std::int64_t middle = from + (to - from) / 2;
+		std::optional<std::tm> local = ask(middle);
+		if (has_offset(local, after))
+			to = middle;
+		else if (has_offset(local, before))
+			from = middle;
+		else
+			return std::nullopt;
+	}
+	return to;
+}
+
+struct Sample {
+	std::int64_t at;
+	UtcOffset offset;
+};
+using Samples = std::array<Sample, 13>;
+
+// Why a year's samples prove nothing: glibc did not convert one, or its
+// fields were not the offset's arithmetic, so nothing holds of the tail,
+// or its offset was not the rule's, so glibc holds another zone.
+enum class Unsampled { NoAnswer, NotArithmetic, OtherZone };
+
+// glibc's answers at the start of each month of a UTC year and at its
+// last second.
+Result<Samples, Unsampled> sample_year(const SpanTable &table, std::int64_t year, Oracle ask)
+{
+	Samples grid{};
+	for (int month = 1; month <= 12; month++)
+		grid[static_cast<std::size_t>(month - 1)].at = days_from_civil(year, month, 1) * seconds_per_day;
+	grid[12].at = start_of_year(year + 1) - 1;
+	for (Sample &sample : grid) {
+		std::optional<std::tm> local = ask(sample.at);
+		if (!local)
+			return Failure{ Unsampled::NoAnswer };
+		Civil mine = civil_from_seconds(sample.at + local->tm_gmtoff);
+		LocalTime theirs = local_time_of(*local);
+		if (mine.year != theirs.civil.year || mine.month != theirs.civil.month || mine.day != theirs.civil.day ||
+		    mine.hour != theirs.civil.hour || mine.minute != theirs.civil.minute ||
+		    mine.second != theirs.civil.second)
+			return Failure{ Unsampled::NotArithmetic };
+		if (!table.rule_offset(theirs.offset))
+			return Failure{ Unsampled::OtherZone };
+		sample.offset = theirs.offset;
+	}
+	return grid;
+}
+
+// A UTC year from glibc, a whole one after the last transition, with each
+// change found between the samples to the second, kept as seconds into
+// the year.  With at most two changes in a year, one or two seen are all
+// there are; none seen could hide a short one, so years of such a kind
+// are left to glibc.
+Learnt learn_year(SpanTable &table, std::size_t kind, std::int64_t year, Oracle ask)
+{
+	table.year_unprovable(kind);
+	Result<Samples, Unsampled> grid = sample_year(table, year, ask);
+	if (!grid) {
+		if (grid.error() == Unsampled::NotArithmetic)
+			table.leave_tail_to_glibc();
+		return grid.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
+	}
+	std::int64_t start = start_of_year(year);
+	YearChanges changes{ 0, { 0, 0, 0 }, { (*grid)[0].offset, {}, {} } };
+	for (std::size_t i = 1; i < grid->size(); i++) {
+		const Sample &was = (*grid)[i - 1], &is = (*grid)[i];
+		if (is.offset == was.offset)
+			continue;
+		if (changes.changes == 2)
+			return Learnt::Agreed;
+		std::optional<std::int64_t> at = change_between(was.at, is.at, was.offset, is.offset, ask);
+		if (!at)
+			return Learnt::Agreed;
+		auto k = static_cast<std::size_t>(++changes.changes);
+		changes.from[k] = *at - start;
+		changes.offset[k] = is.offset;
+	}
+	if (changes.changes > 0)
+		table.set_year(kind, changes);
+	return Learnt::Agreed;
+}
+
+std::size_t kind_of_year(std::int64_t year)
+{
+	return SpanTable::year_kind(days_from_civil(year, 1, 1), is_leap_year(year));
+}
+
+}  // namespace
+
+Learnt learn_file(SpanTable &table, const Tzif &file, Oracle ask)
+{
+	// Leap seconds change the fields themselves, not only the offset; and
+	// where glibc's own answers change as it is asked, it is left to them.
+	if (file.leap_second_count() != 0 || file.type_count() == 0 ||
+	    memory_of_file(file).kind != GlibcMemory::Kind::None)
+		return Learnt::Agreed;
+	std::size_t n = file.transition_count();
+	for (std::size_t i = 1; i < n; i++)
+		if (file.transition(i) <= file.transition(i - 1))
+			return Learnt::Agreed;
+	if (n == 0)
+		return learn_fixed(table, -int_years, offset_of_type(type_before_transitions(file)), ask);
+	if (n <= SpanTable::max_transitions)
+		table.set_segments(file, type_before_transitions(file));
+	return learn_footer(table, file, ask);
+}
+
+Learnt learn_rule(SpanTable &table, const PosixRule &rule, Oracle ask)
+{
+	UtcOffset standard{ rule.standard_offset, false };
+	if (rule.shape == RuleShape::Fixed)
+		return learn_fixed(table, -int_years, standard, ask);
+	if (rule.shape == RuleShape::Yearly)
+		table.set_yearly_tail(-int_years, SpanTable::first_ruled_year, standard, { rule.daylight_offset, true });
+	return Learnt::Agreed;
+}
+
+Learnt learn_pending(SpanTable &table, const SpanTable::Lookup &pending, Oracle ask)
+{
+	if (pending.kind == SpanTable::Lookup::Kind::CheckSegment) {
+		// glibc must give the file's type at both ends of the segment.
+		Span segment = table.segment(pending.index);
+		if (!has_offset(ask(std::max(segment.start, -int_years)), segment.offset) ||
+		    !has_offset(ask(segment.end - 1), segment.offset))
+			return Learnt::Disagreed;
+		table.confirm_segment(pending.index);
+		return Learnt::Agreed;
+	}
+	if (pending.kind != SpanTable::Lookup::Kind::LearnYear)
+		return Learnt::Agreed;
+	// Learnt from the first whole year after the last transition of this kind.
+	std::int64_t alike = table.first_full_year();
+	while (kind_of_year(alike) != pending.index)
+		alike++;
+	return learn_year(table, pending.index, alike, ask);
+}
+
+}  // namespace epochconv

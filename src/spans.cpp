@@ -1,0 +1,96 @@
+#include "spans.h"
+
+#include <algorithm>
+
+namespace epochconv {
+
+// Field by field: a copy of the whole would be a call to memcpy.
+void SpanTable::forget()
+{
+	transitions_ = 0;
+	tail_start_ = -int_years;
+	tail_ = Tail::AskGlibc;
+	for (Year &year : year_)
+		year.known = Known::NotYet;
+}
+
+void SpanTable::set_segments(const Tzif &file, TzifType before_first)
+{
+	std::size_t n = file.transition_count();
+	segment_[0] = { false, { before_first.offset, before_first.dst } };
+	for (std::size_t i = 0; i < n; i++) {
+		transition_[i] = file.transition(i);
+		TzifType type = file.type_after(i);
+		if (i + 1 < n)
+			segment_[i + 1] = { false, { type.offset, type.dst } };
+	}
+	transitions_ = n;
+	tail_start_ = transition_[n - 1];
+	index_transitions();
+}
+
+void SpanTable::set_fixed_tail(std::int64_t from, UtcOffset offset)
+{
+	tail_start_ = from;
+	fixed_ = { from, int_years, offset };
+	tail_ = Tail::Fixed;
+}
+
+void SpanTable::set_yearly_tail(std::int64_t from, std::int64_t first_full_year, UtcOffset standard,
+				UtcOffset daylight)
+{
+	tail_start_ = from;
+	tail_ = Tail::Yearly;
+	first_full_year_ = std::max(first_full_year, first_ruled_year);
+	standard_ = standard;
+	daylight_ = daylight;
+	for (Year &year : year_)
+		year.known = Known::NotYet;
+}
+
+void SpanTable::set_year(std::size_t kind, const YearChanges &changes)
+{
+	year_[kind] = { Known::Yes, changes };
+}
+
+void SpanTable::index_transitions()
+{
+	auto first = static_cast<std::uint64_t>(transition_[0]);
+	std::uint64_t width = static_cast<std::uint64_t>(transition_[transitions_ - 1]) - first;
+	bucket_shift_ = 0;
+	while ((width >> bucket_shift_) >= max_buckets)
+		bucket_shift_++;
+	std::size_t k = 0;
+	for (std::size_t b = 0; b <= (width >> bucket_shift_); b++) {
+		auto start = static_cast<std::int64_t>(first + (static_cast<std::uint64_t>(b) << bucket_shift_));
+		while (transition_[k] < start)
+			k++;
+		bucket_[b] = static_cast<std::uint16_t>(k);
+	}
+}
+
+SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
+{
+	YearDay day = year_day_of(t);
+	if (day.year < first_ruled_year)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	std::int64_t january = floor_div(t, seconds_per_day) - day.days_in;
+	std::size_t kind = year_kind(january, day.leap);
+	const Year &year = year_[kind];
+	if (year.known == Known::NotYet)
+		return { Lookup::Kind::LearnYear, kind, {} };
+	if (year.known == Known::Unprovable)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;
+	std::int64_t into = t - start;
+	const YearChanges &changes = year.changes;
+	int k = changes.changes;
+	while (into < changes.from[static_cast<std::size_t>(k)])
+		k--;
+	auto j = static_cast<std::size_t>(k);
+	std::int64_t end = k < changes.changes ? start + changes.from[j + 1] : next;
+	// The year in which the tail starts is the rule's from then on.
+	return { Lookup::Kind::Known, kind, { std::max(start + changes.from[j], tail_start_), end, changes.offset[j] } };
+}
+
+}  // namespace epochconv

@@ -1,0 +1,179 @@
+// What a stream has proven of glibc's offsets, as plain data: spans of
+// time over which glibc's own way of computing shows that its answer
+// cannot change, looked up without asking glibc.  learn.h fills it.
+//
+// glibc's localtime_r costs some hundreds of instructions a call, and far
+// more past a zone file's last transition, where it parses the file's
+// POSIX rule again every time.  Between two transitions of a zone file it
+// keeps to one type; and under a POSIX rule it decides daylight saving
+// time from two instants of each UTC year.  So a segment between two
+// transitions holds one offset once glibc has given it at both ends, and a
+// UTC year is known once its one or two changes are found.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "calendar.h"
+#include "local_time.h"
+#include "tzif.h"
+
+namespace epochconv {
+
+// A stretch of time with one offset: from start up to, not including, end.
+struct Span {
+	std::int64_t start;
+	std::int64_t end;
+	UtcOffset offset;
+};
+
+// The changes of a UTC year under a POSIX rule: one offset from the
+// year's start, and after each of its one or two changes the next.
+struct YearChanges {
+	int changes;
+	std::array<std::int64_t, 3> from;  // seconds into the year; from[0] is 0
+	std::array<UtcOffset, 3> offset;
+};
+
+class SpanTable {
+public:
+	static constexpr std::size_t max_transitions = 1024;
+	// glibc computes a year's changes from a rule the same way for every
+	// year after 1970, by a day that depends only on whether the year is a
+	// leap year and on the weekday of its January 1: 14 kinds of year.
+	static constexpr std::size_t year_kinds = 14;
+	// Years before this one glibc computes from 1970; they are left to it.
+	static constexpr std::int64_t first_ruled_year = 1971;
+
+	// What the table says of a moment: the span that holds it, or what
+	// must be learnt before it can say, or that it never will.
+	struct Lookup {
+		enum class Kind : unsigned char {
+			Known,
+			CheckSegment,  // `index`: a segment of the file, not yet checked
+			LearnYear,     // `index`: a kind of year, not yet learnt
+			AskGlibc,
+		} kind;
+		std::size_t index;
+		Span span;  // Known
+	};
+
+	constexpr SpanTable() = default;
+	Lookup find(std::int64_t t) const;
+
+	// What learning writes: each a fact that glibc's answers prove, or
+	// that the file glibc read says and glibc is yet to confirm.
+	void forget();
+	// The file's transitions, sorted and at most max_transitions, each the
+	// end of the segment before it, with the type glibc keeps in each; the
+	// tail starts at the last.
+	void set_segments(const Tzif &file, TzifType before_first);
+	void confirm_segment(std::size_t k) { segment_[k].confirmed = true; }
+	Span segment(std::size_t k) const;
+	// The tail, from `from` up to int_years: one offset, or a POSIX rule's
+	// years, whose answers are only ever its two offsets.
+	void set_fixed_tail(std::int64_t from, UtcOffset offset);
+	void set_yearly_tail(std::int64_t from, std::int64_t first_full_year, UtcOffset standard, UtcOffset daylight);
+	void leave_tail_to_glibc() { tail_ = Tail::AskGlibc; }
+	void set_year(std::size_t kind, const YearChanges &changes);
+	void year_unprovable(std::size_t kind) { year_[kind].known = Known::Unprovable; }
+	// The first whole year of the rule, and the rule's own two offsets.
+	std::int64_t first_full_year() const { return first_full_year_; }
+	bool rule_offset(UtcOffset offset) const { return offset == standard_ || offset == daylight_; }
+
+	// The kind of a year whose January 1 is that many days after
+	// 1970-01-01, which was a Thursday.
+	static std::size_t year_kind(std::int64_t january, bool leap)
+	{
+		return static_cast<std::size_t>(floor_mod(january + 4, 7) * 2 + leap);
+	}
+
+private:
+	enum class Tail : unsigned char { AskGlibc, Fixed, Yearly };
+	enum class Known : unsigned char { NotYet, Yes, Unprovable };
+
+	struct Segment {
+		bool confirmed;
+		UtcOffset offset;
+	};
+	struct Year {
+		Known known;
+		YearChanges changes;
+	};
+
+	Lookup in_segment(std::int64_t t) const;
+	std::size_t segment_of(std::int64_t t) const;
+	void index_transitions();
+	Lookup in_year(std::int64_t t) const;
+
+	// Transitions, each the end of the segment before it: segment k ends
+	// at transition k, segment 0 starts at -int_years.
+	std::size_t transitions_ = 0;
+	std::array<std::int64_t, max_transitions> transition_{};
+	std::array<Segment, max_transitions> segment_{};
+	// A coarse index of the transitions, so that finding the one after a
+	// moment takes a step or two, not a binary search: bucket b covers
+	// 2^bucket_shift_ seconds from the first transition on, and holds the
+	// index of the first transition at or after its start.
+	static constexpr std::size_t max_buckets = 1024;
+	int bucket_shift_ = 0;
+	std::array<std::uint16_t, max_buckets> bucket_{};
+	// From tail_start_ on, up to int_years.
+	std::int64_t tail_start_ = -int_years;
+	Tail tail_ = Tail::AskGlibc;
+	Span fixed_{};
+	// The UTC years of a POSIX rule by their kind, each learnt from the
+	// first whole year of its kind from first_full_year_ on.
+	std::int64_t first_full_year_ = 0;
+	UtcOffset standard_{}, daylight_{};
+	std::array<Year, year_kinds> year_{};
+};
+
+// The lookup is inline, as a stream's every line makes one or more.
+inline SpanTable::Lookup SpanTable::find(std::int64_t t) const
+{
+	if (t < -int_years || t >= int_years)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	if (t < tail_start_)
+		return in_segment(t);
+	switch (tail_) {
+	case Tail::Fixed:
+		return { Lookup::Kind::Known, 0, fixed_ };
+	case Tail::Yearly:
+		return in_year(t);
+	case Tail::AskGlibc:
+		break;
+	}
+	return { Lookup::Kind::AskGlibc, 0, {} };
+}
+
+inline Span SpanTable::segment(std::size_t k) const
+{
+	return { k == 0 ? -int_years : transition_[k - 1], transition_[k], segment_[k].offset };
+}
+
+// The segment holding t, which lies before the last transition: the index
+// of the first transition after it.
+inline std::size_t SpanTable::segment_of(std::int64_t t) const
+{
+	if (t < transition_[0])
+		return 0;
+	std::uint64_t from_first = static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(transition_[0]);
+	std::size_t k = bucket_[from_first >> bucket_shift_];
+	while (transition_[k] <= t)
+		k++;
+	return k;
+}
+
+inline SpanTable::Lookup SpanTable::in_segment(std::int64_t t) const
+{
+	if (transitions_ == 0)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	std::size_t k = segment_of(t);
+	if (!segment_[k].confirmed)
+		return { Lookup::Kind::CheckSegment, k, {} };
+	return { Lookup::Kind::Known, k, segment(k) };
+}
+
+}  // namespace epochconv
