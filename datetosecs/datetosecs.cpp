@@ -13,8 +13,8 @@ namespace epochconv {
 namespace {
 
 constexpr std::string_view usage =
-	"usage: datetosecs [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
-	"       datetosecs [--blank] -\n"
+	"usage: datetosecs [--strict] [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+	"       datetosecs [--strict] [--blank] -\n"
 	"       datetosecs --help | --version\n";
 
 constexpr std::string_view help =
@@ -27,11 +27,15 @@ constexpr std::string_view help =
 	"  -                   read a date and a time from each line of standard\n"
 	"                      input and print a line for each\n"
 	"  --blank             with -, print an empty line for each line refused\n"
+	"  --strict            refuse text after a number, a month, day, hour, minute\n"
+	"                      or second outside its usual range, and a time that\n"
+	"                      does not exist in the zone, as in a skipped hour\n"
 	"\n"
 	"Each number is a decimal integer that may follow white space and carry a\n"
 	"sign. A value outside its usual range carries into the next unit: 13/1/2026\n"
 	"is January 2027, 24:00:00 midnight of the next day. Text after the third\n"
-	"number of an argument is ignored. -- ends the options.\n"
+	"number of an argument is ignored, and so are operands after the two, with a\n"
+	"warning. -- ends the options.\n"
 	"\n"
 	"The time zone is TZ's if it is set, else the system's; an unknown zone is\n"
 	"UTC, with a warning.\n"
@@ -41,16 +45,28 @@ constexpr std::string_view help =
 	"\n"
 	"Example: TZ=UTC0 datetosecs 12/31/1999 23:59:59\n";
 
-// How an argument of three numbers is written.
+// How an argument of three numbers is written, and, for --strict, the
+// usual range of each number: the day's depends on the month.
 struct Notation {
 	std::string_view invalid;  // "invalid date '"
 	std::string_view form;     // "MONTH/DAY/YEAR"
 	char separator;
 	std::array<std::string_view, 3> names;
+	std::array<std::string_view, 3> ranges;
+	std::array<int, 3> least, most;
+	std::string_view after;  // "' after the year"
+	std::size_t day;         // the number that is a day of the month, or 3
 };
 
-constexpr Notation date_notation{ "invalid date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" } };
-constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" } };
+constexpr Notation date_notation{ "invalid date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" },
+				  { " is not 1 to 12", "", "" }, { 1, 1, INT_MIN }, { 12, 31, INT_MAX },
+				  "' after the year", 1 };
+constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" },
+				  { " is not 0 to 23", " is not 0 to 59", " is not 0 to 60" }, { 0, 0, 0 }, { 23, 59, 60 },
+				  "' after the second", 3 };
+// The day's range in a month of each length, 28 to 31 days.
+constexpr std::array<std::string_view, 4> day_ranges{ " is not 1 to 28", " is not 1 to 29", " is not 1 to 30",
+							" is not 1 to 31" };
 
 Refusal refusal(std::string_view arg, const Notation &notation, const NumberFault &fault)
 {
@@ -59,19 +75,29 @@ Refusal refusal(std::string_view arg, const Notation &notation, const NumberFaul
 	return Refusal(notation.invalid, Quoted{ arg }, "': ", notation.names[fault.which], " out of range");
 }
 
-// The line for a date and a time, or why there is none.
-template <TimeZone Zone>
-Answer convert(Operands operands, Zone &zone)
+// What --strict refuses of an argument that the Parts let through: text
+// after its third number, or a number outside its usual range, a day's
+// up to the month's last.
+std::optional<Refusal> strict_refusal(std::string_view arg, const Notation &notation, const NumbersRead &read,
+				      int last_day = 31)
 {
-	std::string_view date = operands[0], time = operands[1];
-	Result<Numbers, NumberFault> day = read_numbers(date, date_notation.separator);
-	if (!day)
-		return Failure{ refusal(date, date_notation, day.error()) };
-	Result<Numbers, NumberFault> clock_time = read_numbers(time, time_notation.separator);
-	if (!clock_time)
-		return Failure{ refusal(time, time_notation, clock_time.error()) };
-	auto [month, mday, year] = *day;
-	// Both adjustments below must stay inside an int.
+	if (read.end < arg.size())
+		return Refusal(notation.invalid, Quoted{ arg }, "': text '", Quoted{ slice(arg, read.end) }, notation.after);
+	for (std::size_t i = 0; i < 3; i++) {
+		bool day = i == notation.day;
+		int most = day ? last_day : notation.most[i];
+		if (read.numbers[i] < notation.least[i] || read.numbers[i] > most)
+			return Refusal(notation.invalid, Quoted{ arg }, "': ", notation.names[i],
+				       day ? day_ranges[static_cast<std::size_t>(last_day - 28)] : notation.ranges[i]);
+	}
+	return std::nullopt;
+}
+
+// The broken-down time of the six numbers, or why they make none: both
+// adjustments must stay inside an int.
+Result<std::tm, Refusal> wanted_time(std::string_view date, const Numbers &day, const Numbers &clock)
+{
+	auto [month, mday, year] = day;
 	if (year < INT_MIN + 1900 || month == INT_MIN)
 		return Failure{ Refusal(date_notation.invalid, Quoted{ date }, "': ",
 					year < INT_MIN + 1900 ? date_notation.names[2] : date_notation.names[0], " out of range") };
@@ -79,13 +105,51 @@ Answer convert(Operands operands, Zone &zone)
 	wanted.tm_year = year - 1900;
 	wanted.tm_mon = month - 1;
 	wanted.tm_mday = mday;
-	wanted.tm_hour = (*clock_time)[0];
-	wanted.tm_min = (*clock_time)[1];
-	wanted.tm_sec = (*clock_time)[2];
+	wanted.tm_hour = clock[0];
+	wanted.tm_min = clock[1];
+	wanted.tm_sec = clock[2];
 	wanted.tm_isdst = -1;
-	std::optional<Moment> moment = zone.moment(wanted);
+	return wanted;
+}
+
+// Under --strict, the moment's local time read back must be the one asked
+// for: in a skipped hour mktime moves it.  A repeated hour's is either.
+template <TimeZone Zone>
+bool exists(Zone &zone, const Moment &moment, const std::tm &wanted)
+{
+	std::optional<LocalTime> back = zone.local_time(moment.count);
+	return back && back->civil.year == wanted.tm_year + 1900LL && back->civil.month == wanted.tm_mon + 1 &&
+	       back->civil.day == wanted.tm_mday && back->civil.hour == wanted.tm_hour &&
+	       back->civil.minute == wanted.tm_min && back->civil.second == wanted.tm_sec;
+}
+
+// The line for a date and a time, or why there is none.
+template <TimeZone Zone>
+Answer convert(Operands operands, Zone &zone, Checking checking)
+{
+	std::string_view date = operands[0], time = operands[1];
+	Result<NumbersRead, NumberFault> day = read_numbers(date, date_notation.separator);
+	if (!day)
+		return Failure{ refusal(date, date_notation, day.error()) };
+	Result<NumbersRead, NumberFault> clock = read_numbers(time, time_notation.separator);
+	if (!clock)
+		return Failure{ refusal(time, time_notation, clock.error()) };
+	if (checking == Checking::Strict) {
+		const Numbers &n = day->numbers;
+		int last_day = n[0] >= 1 && n[0] <= 12 ? days_in_month(n[2], n[0]) : 31;
+		if (std::optional<Refusal> why = strict_refusal(date, date_notation, *day, last_day))
+			return Failure{ *why };
+		if (std::optional<Refusal> why = strict_refusal(time, time_notation, *clock))
+			return Failure{ *why };
+	}
+	Result<std::tm, Refusal> wanted = wanted_time(date, day->numbers, clock->numbers);
+	if (!wanted)
+		return Failure{ wanted.error() };
+	std::optional<Moment> moment = zone.moment(*wanted);
 	if (!moment)
 		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' cannot be represented") };
+	if (checking == Checking::Strict && !exists(zone, *moment, *wanted))
+		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in this time zone") };
 	return Answer(MadeInPlace{}, [&moment] {
 		Converted converted{ Line("seconds since the Epoch: "), moment->offset == UtcOffset{ 0, false } };
 		converted.line.append_decimal(moment->count).append('\n');

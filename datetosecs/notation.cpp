@@ -39,7 +39,7 @@ Scanned read_number(std::string_view text, std::size_t at)
 
 }  // namespace
 
-Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separator)
+Result<NumbersRead, NumberFault> read_each_number(std::string_view arg, char separator)
 {
 	Numbers numbers{};
 	std::size_t at = 0;
@@ -52,7 +52,7 @@ Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separat
 		numbers[i] = *scanned.number;
 		at = scanned.end;
 	}
-	return numbers;
+	return NumbersRead{ numbers, at };
 }
 
 }  // namespace epochconv

@@ -16,6 +16,13 @@ namespace epochconv {
 
 using Numbers = std::array<int, 3>;
 
+// Three numbers, and where their reading stopped: what follows is text
+// after the third.
+struct NumbersRead {
+	Numbers numbers;
+	std::size_t end;
+};
+
 // Why three numbers could not be read: which of them, and how.  `which`
 // is also how many sscanf would have read before it stopped.
 struct NumberFault {
@@ -27,13 +34,13 @@ struct NumberFault {
 // The full reading: three numbers, each separator straight after its
 // number.  Unlike sscanf, which leaves a number that does not fit an int
 // undefined, such a number is said to be out of range.
-Result<Numbers, NumberFault> read_each_number(std::string_view arg, char separator);
+Result<NumbersRead, NumberFault> read_each_number(std::string_view arg, char separator);
 
 // The common form alone, in one pass: three numbers of one to nine digits,
 // with no blank or sign, the first two each followed by the separator;
 // none for anything else, which is left to the full reading.  Inline, as
 // a stream's every line goes through it.
-inline std::optional<Numbers> read_plain_numbers(std::string_view arg, char separator)
+inline std::optional<NumbersRead> read_plain_numbers(std::string_view arg, char separator)
 {
 	const char *p = arg.data(), *end = p + arg.size();
 	// The number at p, or -1 for none or for more than nine digits, which
@@ -57,14 +64,15 @@ inline std::optional<Numbers> read_plain_numbers(std::string_view arg, char sepa
 	int third = number();
 	if (third < 0)
 		return std::nullopt;
-	return Numbers{ first, second, third };
+	return NumbersRead{ { first, second, third }, static_cast<std::size_t>(p - arg.data()) };
 }
 
 // The common form by its fast path, anything else by the full reading.
-inline Result<Numbers, NumberFault> read_numbers(std::string_view arg, char separator, Reading reading = Reading::Fast)
+inline Result<NumbersRead, NumberFault> read_numbers(std::string_view arg, char separator,
+						     Reading reading = Reading::Fast)
 {
 	if (reading == Reading::Fast)
-		if (std::optional<Numbers> plain = read_plain_numbers(arg, separator))
+		if (std::optional<NumbersRead> plain = read_plain_numbers(arg, separator))
 			return *plain;
 	return read_each_number(arg, separator);
 }

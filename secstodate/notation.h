@@ -15,11 +15,17 @@ namespace epochconv {
 
 enum class CountError { Malformed, OutOfRange };
 
+// The count, and where its digits end: what follows is text after them.
+struct CountRead {
+	std::int64_t count;
+	std::size_t end;
+};
+
 // Decimal digits, here after a - for a count before the Epoch, with any
 // count of leading zeros, and what follows them ignored.  The count must
 // fit a 64-bit time_t, from -2^63 to 2^63 - 1: strptime's own reading of
 // a larger one is undefined.
-inline Result<std::int64_t, CountError> read_count(std::string_view arg, Reading reading = Reading::Fast)
+inline Result<CountRead, CountError> read_count(std::string_view arg, Reading reading = Reading::Fast)
 {
 	bool minus = !arg.empty() && arg[0] == '-';
 	std::size_t first = minus, i = first;
@@ -40,7 +46,7 @@ inline Result<std::int64_t, CountError> read_count(std::string_view arg, Reading
 	std::uint64_t limit = minus ? std::uint64_t{ 1 } << 63 : (std::uint64_t{ 1 } << 63) - 1;
 	if (i - significant > 19 || magnitude > limit)
 		return Failure{ CountError::OutOfRange };
-	return minus ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+	return CountRead{ minus ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude), i };
 }
 
 // The option line of a local time, its newline included: the month, the

@@ -14,8 +14,8 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view usage =
-	"usage: secstodate [--] SECONDS\n"
-	"       secstodate [--blank] -\n"
+	"usage: secstodate [--strict] [--] SECONDS\n"
+	"       secstodate [--strict] [--blank] -\n"
 	"       secstodate --help | --version\n";
 
 constexpr std::string_view help =
@@ -29,27 +29,39 @@ constexpr std::string_view help =
 	"  -        read a count from each line of standard input and print a\n"
 	"           line for each\n"
 	"  --blank  with -, print an empty line for each line refused\n"
+	"  --strict refuse text after the digits, and a count whose local year is\n"
+	"           not 1 to 9999, such as one in milliseconds\n"
 	"\n"
-	"-- ends the options. The time zone is TZ's if it is set, else the\n"
-	"system's; an unknown zone is UTC, with a warning.\n"
+	"Operands after the first are ignored, with a warning. -- ends the options.\n"
+	"The time zone is TZ's if it is set, else the system's; an unknown zone is\n"
+	"UTC, with a warning.\n"
 	"\n"
 	"Exit status: 0 printed, 1 invalid or out-of-range count or line, read or\n"
 	"write error, 2 usage.\n"
 	"\n"
 	"Example: TZ=UTC0 secstodate 946684799\n";
 
-// The line for a count, or why there is none.
+constexpr std::string_view invalid = "invalid count of seconds '";
+
+// The line for a count, or why there is none.  Under --strict, text after
+// the digits is refused, and so is a count whose local year lies outside
+// 1 to 9999, the years of the line's form: a count in milliseconds, say.
 template <TimeZone Zone>
-Answer convert(Operands operands, Zone &zone)
+Answer convert(Operands operands, Zone &zone, Checking checking)
 {
 	std::string_view arg = operands[0];
-	Result<std::int64_t, CountError> count = read_count(arg);
+	Result<CountRead, CountError> count = read_count(arg);
 	if (!count && count.error() == CountError::Malformed)
-		return Failure{ Refusal("invalid count of seconds '", Quoted{ arg }, "': expected decimal digits") };
-	std::optional<LocalTime> local = count ? zone.local_time(*count) : std::nullopt;
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': expected decimal digits") };
+	if (count && checking == Checking::Strict && count->end < arg.size())
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': text '", Quoted{ slice(arg, count->end) },
+					"' after the digits") };
+	std::optional<LocalTime> local = count ? zone.local_time(count->count) : std::nullopt;
 	// %Y is tm_year + 1900, which must fit an int too.
 	if (!local || local->civil.year > INT_MAX)
-		return Failure{ Refusal("invalid count of seconds '", Quoted{ arg }, "': out of range") };
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': out of range") };
+	if (checking == Checking::Strict && (local->civil.year < 1 || local->civil.year > 9999))
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': its year is not 1 to 9999") };
 	bool utc_like = local->offset == UtcOffset{ 0, false };
 	return Answer(MadeInPlace{}, [&] { return Converted{ option_line(local->civil), utc_like }; });
 }

@@ -32,6 +32,13 @@ constexpr bool is_leap_year(std::int64_t year)
 	return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
 }
 
+// The last day of a month, 1 to 12.
+constexpr int days_in_month(std::int64_t year, int month)
+{
+	constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+	return days[month - 1] + (month == 2 && is_leap_year(year));
+}
+
 // A date and a clock time, as localtime_r's fields give them; second is
 // 60 in a leap second.
 struct Civil {

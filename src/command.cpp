@@ -11,6 +11,9 @@
 #ifndef VERSION
 #define VERSION "unknown"
 #endif
+#ifndef PACKAGE
+#define PACKAGE "epochconv"
+#endif
 
 namespace epochconv {
 namespace {
@@ -22,6 +25,102 @@ constexpr std::string_view licence =
 	"License ISC: free to use, copy, modify and distribute, without warranty.\n";
 
 enum class Status { Done = 0, Failed = 1, Usage = 2 };
+
+// The command line as read: what to do, and how.
+struct CommandLine {
+	enum class Action { Convert, Stream, Help, Version } action;
+	Checking checking;
+	Refused refused;
+	// The first operands, one more than a conversion takes, and how many
+	// there were in all.
+	std::array<std::string_view, max_operands + 1> operands;
+	std::size_t operand_count;
+};
+
+enum class Option { Help, Version, Blank, Strict };
+
+struct OptionName {
+	std::string_view name;
+	Option option;
+};
+constexpr std::array<OptionName, 4> long_options{ { { "help", Option::Help },
+						     { "version", Option::Version },
+						     { "blank", Option::Blank },
+						     { "strict", Option::Strict } } };
+
+// A long option, as getopt_long reads one: its name or the start of only
+// one name, and no value after an =.
+Result<Option, Refusal> read_long_option(std::string_view arg)
+{
+	std::string_view name = slice(arg, 2, find_byte(arg, '=') - 2);
+	const OptionName *found = nullptr;
+	std::size_t matches = 0;
+	for (const OptionName &option : long_options)
+		if (begins_with(option.name, name)) {
+			found = &option;
+			matches++;
+		}
+	if (matches != 1)
+		return Failure{ Refusal("unrecognized option '", Quoted{ arg }, "'") };
+	if (name.size() + 2 < arg.size())
+		return Failure{ Refusal("option '--", found->name, "' doesn't allow an argument") };
+	return found->option;
+}
+
+// Options anywhere before a lone --, which ends them; an argument that
+// begins with - and a letter is an option too, and there are no short
+// ones.  Any other argument is an operand: -, -5 and -1/1/1970 among them.
+Result<CommandLine, Refusal> read_arguments(std::span<char *const> args)
+{
+	CommandLine line{ CommandLine::Action::Convert, Checking::AsGlibc, Refused::Unanswered, {}, 0 };
+	bool options_end = false;
+	for (char *const arg_text : args) {
+		std::string_view arg = view_of(arg_text);
+		if (!options_end && same_text(arg, "--"sv)) {
+			options_end = true;
+		} else if (!options_end && begins_with(arg, "--"sv)) {
+			Result<Option, Refusal> option = read_long_option(arg);
+			if (!option)
+				return Failure{ option.error() };
+			if (*option == Option::Help || *option == Option::Version) {
+				line.action = *option == Option::Help ? CommandLine::Action::Help : CommandLine::Action::Version;
+				return line;
+			}
+			if (*option == Option::Blank)
+				line.refused = Refused::BlankLine;
+			if (*option == Option::Strict)
+				line.checking = Checking::Strict;
+		} else if (!options_end && arg.size() >= 2 && arg[0] == '-' && is_alpha(arg[1])) {
+			return Failure{ Refusal("invalid option -- '", Quoted{ slice(arg, 1, 1) }, "'") };
+		} else {
+			if (line.operand_count < line.operands.size())
+				line.operands[line.operand_count] = arg;
+			line.operand_count++;
+		}
+	}
+	return line;
+}
+
+// What the operands make of the command line: a stream, or a conversion
+// with enough of them; or what is wrong with them.
+Result<CommandLine, Refusal> check_operands(const Program &program, CommandLine line)
+{
+	if (line.action != CommandLine::Action::Convert)
+		return line;
+	if (line.operand_count == 0)
+		return Failure{ Refusal("missing operand") };
+	if (same_text(line.operands[0], "-"sv)) {
+		if (line.operand_count > 1)
+			return Failure{ Refusal("extra operand '", Quoted{ line.operands[1] }, "' after '-'") };
+		line.action = CommandLine::Action::Stream;
+		return line;
+	}
+	if (line.refused == Refused::BlankLine)
+		return Failure{ Refusal("'--blank' needs '-'") };
+	if (line.operand_count < program.operand_count)
+		return Failure{ Refusal(program.too_few) };
+	return line;
+}
 
 void warn_unknown_zone(const Program &program)
 {
@@ -39,31 +138,22 @@ int write_output(const Program &program, std::string_view text)
 	return static_cast<int>(Status::Failed);
 }
 
-int stream(const Program &program, Refused refused)
+int stream(const Program &program, const CommandLine &line)
 {
 	// Too large for the stack of a small program, and all zeros at first.
 	static constinit StreamZone zone;
 	std::optional<std::tm> epoch = zone.load();
 	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown())
 		warn_unknown_zone(program);
-	return run_stream(program, zone, standard_input, standard_output, refused);
+	return run_stream(program, zone, { standard_input, standard_output, line.refused, line.checking });
 }
 
-int usage(const Program &program, std::string_view why)
+int single_run(const Program &program, const CommandLine &line)
 {
-	if (!why.empty())
-		report(program.name, why);
-	(void)write_all(standard_error, program.usage);
-	return static_cast<int>(Status::Usage);
-}
-
-int single_run(const Program &program, std::span<char *const> args)
-{
-	std::array<std::string_view, max_operands> operands;
-	for (std::size_t i = 0; i < program.operand_count; i++)
-		operands[i] = view_of(args[i]);
+	if (line.operand_count > program.operand_count)
+		warn_extra_operand(program, {}, line.operands[program.operand_count]);
 	GlibcZone zone;
-	Answer answer = program.convert({ operands.data(), program.operand_count }, zone);
+	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
 	if (!answer) {
 		report(program.name, answer.error().text());
 		return static_cast<int>(Status::Failed);
@@ -78,30 +168,24 @@ int single_run(const Program &program, std::span<char *const> args)
 int run_command(const Program &program, int argc, char *const argv[])
 {
 	std::span<char *const> args(argv, static_cast<std::size_t>(argc));
-	if (!args.empty())
-		args = args.subspan(1);
-	Refused refused = Refused::Unanswered;
-	if (!args.empty()) {
-		std::string_view first = view_of(args[0]);
-		if (same_text(first, "--help"sv))
-			return write_output(program, Text<4096>(program.usage, program.help));
-		if (same_text(first, "--version"sv))
-			return write_output(program, Text<256>(program.name, " " VERSION "\n", licence));
-		if (same_text(first, "--blank"sv)) {
-			refused = Refused::BlankLine;
-			args = args.subspan(1);
-		}
+	Result<CommandLine, Refusal> line = read_arguments(args.empty() ? args : args.subspan(1));
+	if (line)
+		line = check_operands(program, *line);
+	if (!line) {
+		report(program.name, Message(line.error().text(), "\nTry '", program.name, " --help' for more information."));
+		return static_cast<int>(Status::Usage);
 	}
-	if (!args.empty() && same_text(view_of(args[0]), "--"sv))
-		args = args.subspan(1);
-	if (args.size() == 1 && same_text(view_of(args[0]), "-"sv))
-		return stream(program, refused);
-	// --blank is for a stream alone.
-	if (refused == Refused::BlankLine)
-		return usage(program, {});
-	if (args.size() < program.operand_count)
-		return usage(program, args.empty() ? std::string_view() : program.too_few);
-	return single_run(program, args);
+	switch (line->action) {
+	case CommandLine::Action::Help:
+		return write_output(program, Text<4096>(program.usage, program.help));
+	case CommandLine::Action::Version:
+		return write_output(program, Text<256>(program.name, " (" PACKAGE ") " VERSION "\n", licence));
+	case CommandLine::Action::Stream:
+		return stream(program, *line);
+	case CommandLine::Action::Convert:
+		break;
+	}
+	return single_run(program, *line);
 }
 
 }  // namespace epochconv

@@ -89,10 +89,10 @@ using Samples = std::array<Sample, 13>;
 enum class Unsampled { NoAnswer, NotArithmetic, OtherZone };
 
 // glibc's answers at the start of each month of a UTC year and at its
-// last second.
-Result<Samples, Unsampled> sample_year(const SpanTable &table, std::int64_t year, Oracle ask)
+// last second, into the caller's grid: a copy of one returned would be a
+// call to memcpy.
+Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, Oracle ask, Samples &grid)
 {
-	Samples grid{};
 	for (int month = 1; month <= 12; month++)
 		grid[static_cast<std::size_t>(month - 1)].at = days_from_civil(year, month, 1) * seconds_per_day;
 	grid[12].at = start_of_year(year + 1) - 1;
@@ -110,7 +110,7 @@ Result<Samples, Unsampled> sample_year(const SpanTable &table, std::int64_t year
 			return Failure{ Unsampled::OtherZone };
 		sample.offset = theirs.offset;
 	}
-	return grid;
+	return Done{};
 }
 
 // A UTC year from glibc, a whole one after the last transition, with each
@@ -121,16 +121,17 @@ Result<Samples, Unsampled> sample_year(const SpanTable &table, std::int64_t year
 Learnt learn_year(SpanTable &table, std::size_t kind, std::int64_t year, Oracle ask)
 {
 	table.year_unprovable(kind);
-	Result<Samples, Unsampled> grid = sample_year(table, year, ask);
-	if (!grid) {
-		if (grid.error() == Unsampled::NotArithmetic)
+	Samples grid{};
+	Result<Done, Unsampled> sampled = sample_year(table, year, ask, grid);
+	if (!sampled) {
+		if (sampled.error() == Unsampled::NotArithmetic)
 			table.leave_tail_to_glibc();
-		return grid.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
+		return sampled.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
 	}
 	std::int64_t start = start_of_year(year);
-	YearChanges changes{ 0, { 0, 0, 0 }, { (*grid)[0].offset, {}, {} } };
-	for (std::size_t i = 1; i < grid->size(); i++) {
-		const Sample &was = (*grid)[i - 1], &is = (*grid)[i];
+	YearChanges changes{ 0, { 0, 0, 0 }, { grid[0].offset, {}, {} } };
+	for (std::size_t i = 1; i < grid.size(); i++) {
+		const Sample &was = grid[i - 1], &is = grid[i];
 		if (is.offset == was.offset)
 			continue;
 		if (changes.changes == 2)

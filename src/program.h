@@ -19,6 +19,11 @@ class StreamZone;
 inline constexpr std::size_t max_operands = 2;
 using Operands = std::span<const std::string_view>;
 
+// How a conversion takes what it is given: as the Parts say, which lets
+// through text after the numbers, fields outside their ranges and local
+// times that do not exist; or, on request, refusing them.
+enum class Checking { AsGlibc, Strict };
+
 // One line of output, its newline included.
 using Line = Text<64>;
 
@@ -43,11 +48,17 @@ struct Program {
 	std::string_view too_few;  // what a command line with some, but fewer, lacks
 	// The conversion, compiled for each zone: once in a single run, for
 	// each line in a stream.
-	Answer (*convert_once)(Operands operands, GlibcZone &zone);
-	Answer (*convert_each)(Operands operands, StreamZone &zone);
+	Answer (*convert_once)(Operands operands, GlibcZone &zone, Checking checking);
+	Answer (*convert_each)(Operands operands, StreamZone &zone, Checking checking);
 
-	Answer convert(Operands operands, GlibcZone &zone) const { return convert_once(operands, zone); }
-	Answer convert(Operands operands, StreamZone &zone) const { return convert_each(operands, zone); }
+	Answer convert(Operands operands, GlibcZone &zone, Checking checking = Checking::AsGlibc) const
+	{
+		return convert_once(operands, zone, checking);
+	}
+	Answer convert(Operands operands, StreamZone &zone, Checking checking = Checking::AsGlibc) const
+	{
+		return convert_each(operands, zone, checking);
+	}
 };
 
 }  // namespace epochconv

@@ -97,9 +97,10 @@ Result<InputLine, StreamError> LineReader::skip_long_line(Output &out)
 
 namespace {
 
-// The operands of a line, and one more for a leading --.
+// The operands of a line, one more for a leading --, and one after them,
+// to be named in a warning.
 struct Fields {
-	std::array<std::string_view, max_operands + 1> fields;
+	std::array<std::string_view, max_operands + 2> fields;
 	std::size_t count;  // how many there were, up to the array's size
 	bool nul;           // the line holds a NUL byte, which no argument can
 };
@@ -131,21 +132,30 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 	}
 }
 
-Answer answer_line(const Program &program, StreamZone &zone, const InputLine &line)
+// What a line gets: the conversion of its fields, and the first field
+// after its operands, which is ignored with a warning, as a single run's.
+struct LineAnswer {
+	Answer answer;
+	std::string_view extra;
+};
+
+LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine &line, Checking checking)
 {
 	static_assert(max_line == 4096, "the message names the limit");
 	if (line.kind == InputLine::Kind::TooLong)
-		return Failure{ Refusal("line too long (over 4096 bytes)") };
-	// One more field than the operands, for a leading --, which the line
-	// may hold as a command line may.
-	static_assert(std::tuple_size_v<decltype(Fields::fields)> == max_operands + 1);
-	Fields split = split_fields(line.text, program.operand_count + 1);
+		return { Failure{ Refusal("line too long (over 4096 bytes)") }, {} };
+	// Fields for the operands, a leading --, which the line may hold as a
+	// command line may, and an extra one.
+	static_assert(std::tuple_size_v<decltype(Fields::fields)> == max_operands + 2);
+	Fields split = split_fields(line.text, program.operand_count + 2);
 	if (split.nul)
-		return Failure{ Refusal("invalid line '", Quoted{ line.text }, "': holds a NUL byte") };
+		return { Failure{ Refusal("invalid line '", Quoted{ line.text }, "': holds a NUL byte") }, {} };
 	std::size_t first = split.count > 0 && same_text(split.fields[0], "--"sv);
-	if (split.count - first < program.operand_count)
-		return Failure{ Refusal(program.expects) };
-	return program.convert({ split.fields.data() + first, program.operand_count }, zone);
+	std::size_t given = split.count - first;
+	if (given < program.operand_count)
+		return { Failure{ Refusal(program.expects) }, {} };
+	std::string_view extra = given > program.operand_count ? split.fields[first + program.operand_count] : std::string_view();
+	return { program.convert({ split.fields.data() + first, program.operand_count }, zone, checking), extra };
 }
 
 // Reports what ended the stream, after the lines before it where the read
@@ -161,10 +171,49 @@ int end_with_error(const Program &program, const StreamError &error, Output &out
 
 }  // namespace
 
-int run_stream(const Program &program, StreamZone &zone, int input, int output, Refused refused)
+namespace {
+
+// A message of the line's number, after the lines before it, so that lines
+// and messages keep their order on a shared terminal.
+Result<Done, StreamError> report_line(const Program &program, Output &out, std::uint64_t number,
+				      std::string_view text)
 {
-	Output out(output);
-	LineReader in(input);
+	Result<Done, StreamError> flushed = out.flush();
+	if (flushed)
+		report(program.name, Message("line ", Decimal(static_cast<std::int64_t>(number)), ": ", text));
+	return flushed;
+}
+
+// A line's answer on the output, or the refusal's empty line there and its
+// message; whether it was refused.
+Result<bool, StreamError> put_answer(const Program &program, Output &out, std::uint64_t number,
+				     const LineAnswer &line, Refused refused)
+{
+	if (!line.extra.empty()) {
+		Result<Done, StreamError> flushed = out.flush();
+		if (!flushed)
+			return Failure{ flushed.error() };
+		warn_extra_operand(program, number, line.extra);
+	}
+	if (line.answer) {
+		Result<Done, StreamError> added = out.add(line.answer->line);
+		return added ? Result<bool, StreamError>(false) : Failure{ added.error() };
+	}
+	if (refused == Refused::BlankLine) {
+		Result<Done, StreamError> added = out.add(Line("\n"));
+		if (!added)
+			return Failure{ added.error() };
+	}
+	Result<Done, StreamError> reported = report_line(program, out, number, line.answer.error().text());
+	return reported ? Result<bool, StreamError>(true) : Failure{ reported.error() };
+}
+
+}  // namespace
+
+int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup)
+{
+	Output out(setup.output);
+	LineReader in(setup.input);
 	std::uint64_t number = 0, since_recheck = 0;
 	int status = 0;
 	for (;;) {
@@ -179,30 +228,25 @@ int run_stream(const Program &program, StreamZone &zone, int input, int output, 
 			since_recheck = 0;
 		}
 		zone.start_line();
-		Answer answer = answer_line(program, zone, *line);
-		if (answer) {
-			Result<Done, StreamError> added = out.add(answer->line);
-			if (!added)
-				return end_with_error(program, added.error(), out);
-			continue;
-		}
-		if (refused == Refused::BlankLine) {
-			Result<Done, StreamError> added = out.add(Line("\n"));
-			if (!added)
-				return end_with_error(program, added.error(), out);
-		}
-		// Pending lines go first, so that lines and messages keep their
-		// order on a shared terminal.
-		Result<Done, StreamError> flushed = out.flush();
-		if (!flushed)
-			return end_with_error(program, flushed.error(), out);
-		report(program.name, Message("line ", Decimal(static_cast<std::int64_t>(number)), ": ", answer.error().text()));
-		status = 1;
+		Result<bool, StreamError> refused =
+			put_answer(program, out, number, answer_line(program, zone, *line, setup.checking), setup.refused);
+		if (!refused)
+			return end_with_error(program, refused.error(), out);
+		status |= *refused;
 	}
 	Result<Done, StreamError> flushed = out.flush();
 	if (!flushed)
 		return end_with_error(program, flushed.error(), out);
 	return status;
+}
+
+void warn_extra_operand(const Program &program, std::uint64_t line_number, std::string_view operand)
+{
+	Message warning("warning: extra operand '", quote(operand), "' ignored");
+	if (line_number == 0)
+		report(program.name, warning);
+	else
+		report(program.name, Message("line ", Decimal(static_cast<std::int64_t>(line_number)), ": ", warning));
 }
 
 }  // namespace epochconv

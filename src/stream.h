@@ -72,9 +72,20 @@ inline constexpr std::uint64_t recheck_every = 65536;
 // that the output's line N always answers the input's line N.
 enum class Refused { Unanswered, BlankLine };
 
+// Where a stream reads and writes, and how it takes its lines.
+struct StreamSetup {
+	int input;
+	int output;
+	Refused refused = Refused::Unanswered;
+	Checking checking = Checking::AsGlibc;
+};
+
 // Runs the stream from input to output in the zone; the exit status: 0 if
 // every line was converted, 1 if any was refused or the stream failed.
-int run_stream(const Program &program, StreamZone &zone, int input, int output,
-	       Refused refused = Refused::Unanswered);
+int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup);
+
+// Warns that an operand after those a conversion takes is ignored: of a
+// single run's command line, or of a stream's line of that number.
+void warn_extra_operand(const Program &program, std::uint64_t line_number, std::string_view operand);
 
 }  // namespace epochconv

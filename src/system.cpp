@@ -145,17 +145,34 @@ FileRead read_open_file(int fd, std::span<unsigned char> into, const FileStatus 
 
 }  // namespace
 
-FileRead read_file(const Path &path, std::span<unsigned char> into)
+OpenFile open_regular(const Path &path)
 {
 	if (path.empty())
-		return { FileRead::Kind::Missing, {}, {} };
+		return { -1, {} };
 	// Opening a FIFO that has no writer would wait for one for ever.
 	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (fd < 0)
-		return { FileRead::Kind::Missing, {}, {} };
-	FileStatus id = status_at(fd, "", AT_EMPTY_PATH);
-	FileRead read = id.regular ? read_open_file(fd, into, id) : FileRead{ FileRead::Kind::NotRegular, {}, id };
+		return { -1, {} };
+	FileStatus status = status_at(fd, "", AT_EMPTY_PATH);
+	if (!status.regular) {
+		close_file(fd);
+		return { -1, status };
+	}
+	return { fd, status };
+}
+
+void close_file(int fd)
+{
 	syscall(SYS_close, fd);
+}
+
+FileRead read_file(const Path &path, std::span<unsigned char> into)
+{
+	OpenFile file = open_regular(path);
+	if (file.fd < 0)
+		return { file.status.exists ? FileRead::Kind::NotRegular : FileRead::Kind::Missing, {}, file.status };
+	FileRead read = read_open_file(file.fd, into, file.status);
+	close_file(file.fd);
 	return read;
 }
 

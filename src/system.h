@@ -113,4 +113,14 @@ struct FileRead {
 // folder is not read.
 FileRead read_file(const Path &path, std::span<unsigned char> into);
 
+// A regular file opened to be read from its start, without waiting, as
+// opening a FIFO would wait for a writer: its descriptor, which the caller
+// closes, and its status; a descriptor below 0 for anything else.
+struct OpenFile {
+	int fd;
+	FileStatus status;
+};
+OpenFile open_regular(const Path &path);
+void close_file(int fd);
+
 }  // namespace epochconv

@@ -131,7 +131,28 @@ Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
 	return read_tzif(file, file.size());
 }
 
-Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+std::optional<TzifError> TzifLayout::fault_in(std::uint64_t at, std::span<const unsigned char> bytes) const
+{
+	// The part of [from, to) that the bytes hold, as offsets into them.
+	auto overlap = [&](std::uint64_t from, std::uint64_t to) {
+		std::uint64_t first = from > at ? from - at : 0;
+		std::uint64_t last = to > at ? (to - at < bytes.size() ? to - at : bytes.size()) : 0;
+		return std::pair{ first, last };
+	};
+	auto [index_from, index_to] = overlap(type_of_at, type_of_at + transitions);
+	for (std::uint64_t i = index_from; i < index_to; i++)
+		if (bytes[i] >= types)
+			return TzifError::BadIndex;
+	auto [type_from, type_to] = overlap(types_at, checked_end());
+	for (std::uint64_t i = type_from; i < type_to; i++) {
+		std::uint64_t field = (at + i - types_at) % 6;
+		if ((field == 4 && bytes[i] > 1) || (field == 5 && bytes[i] > chars))
+			return TzifError::BadType;
+	}
+	return std::nullopt;
+}
+
+Result<TzifLayout, TzifError> tzif_layout(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
 {
 	ByteReader in(first_bytes);
 	// A file that grew while it was read is as long as what was read.
@@ -144,23 +165,31 @@ Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, st
 	// The second form needs room for its footer's two newlines at least.
 	if (data_size(h, width) + (width == 8 ? 2 : 0) > in.rest().size() + beyond)
 		return Failure{ TzifError::Truncated };
-	if (h.times * (width + 1) + h.types * 6 > in.rest().size())
+	std::uint64_t times_at = first_bytes.size() - in.rest().size(), type_of_at = times_at + h.times * width;
+	return TzifLayout{ width,	   times_at, h.times,	     type_of_at, type_of_at + h.times,
+			   h.types,	   h.chars,  h.leap_seconds, times_at + data_size(h, width) };
+}
+
+Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+{
+	Result<TzifLayout, TzifError> layout = tzif_layout(first_bytes, file_size);
+	if (!layout)
+		return Failure{ layout.error() };
+	if (layout->checked_end() > first_bytes.size())
 		return Failure{ TzifError::PastTheBytes };
+	if (std::optional<TzifError> fault = layout->fault_in(0, first_bytes))
+		return Failure{ *fault };
+	auto part = [&first_bytes](std::uint64_t at, std::uint64_t size) {
+		return first_bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+	};
 	Tzif zone;
-	zone.width_ = static_cast<std::size_t>(width);
-	zone.times_ = in.take(h.times * width);
-	zone.type_of_ = in.take(h.times);
-	zone.types_ = in.take(h.types * 6);
-	in.take(h.chars + h.leap_seconds * (width + 4) + h.standard_flags + h.ut_flags);
-	zone.leap_seconds_ = static_cast<std::size_t>(h.leap_seconds);
-	for (unsigned char index : zone.type_of_)
-		if (index >= h.types)
-			return Failure{ TzifError::BadIndex };
-	for (std::size_t i = 0; i < zone.types_.size(); i += 6)
-		if (zone.types_[i + 4] > 1 || zone.types_[i + 5] > h.chars)
-			return Failure{ TzifError::BadType };
-	if (width == 8 && beyond == 0)
-		zone.footer_ = footer_of(in.rest());
+	zone.width_ = static_cast<std::size_t>(layout->width);
+	zone.times_ = part(layout->times_at, layout->transitions * layout->width);
+	zone.type_of_ = part(layout->type_of_at, layout->transitions);
+	zone.types_ = part(layout->types_at, layout->types * 6);
+	zone.leap_seconds_ = static_cast<std::size_t>(layout->leap_seconds);
+	if (layout->width == 8 && file_size <= first_bytes.size())
+		zone.footer_ = footer_of(first_bytes.subspan(static_cast<std::size_t>(layout->data_end)));
 	return zone;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,6 +22,28 @@ enum class TzifError {
 	BadType,     // a type's DST flag is not 0 or 1, or its name lies outside
 	PastTheBytes,  // the first bytes of a larger file end before its types
 };
+
+// Where each part of the data that glibc uses lies, as its headers say,
+// in offsets from the file's start.
+struct TzifLayout {
+	std::uint64_t width;  // of a transition's time: 4 or 8 bytes
+	std::uint64_t times_at, transitions;
+	std::uint64_t type_of_at;
+	std::uint64_t types_at, types;
+	std::uint64_t chars;
+	std::uint64_t leap_seconds;
+	std::uint64_t data_end;  // where a footer may follow
+
+	// The end of the bytes that glibc checks one by one: the type of
+	// each transition, and the types.
+	std::uint64_t checked_end() const { return types_at + 6 * types; }
+	// What glibc refuses among those of the bytes read at `at`.
+	std::optional<TzifError> fault_in(std::uint64_t at, std::span<const unsigned char> bytes) const;
+};
+
+// The layout of a file of file_size bytes that begins with these bytes,
+// once its headers and sizes pass glibc's checks.
+Result<TzifLayout, TzifError> tzif_layout(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 class Tzif;
 // A whole file; or the first bytes of a file of file_size bytes, whose

@@ -14,16 +14,43 @@ using namespace std::string_view_literals;
 constexpr std::string_view system_zone = "/etc/localtime";
 constexpr std::string_view zone_folder = "/usr/share/zoneinfo";
 
-// A zone file that glibc reads: the same files accepted.  glibc takes a
-// file with no types too, but answers with whatever lies past its data,
-// so it is no zone anyone could mean.
+// Whether glibc's checks of a file's types pass, made as the file that TZ
+// names is read through from its start, for one too large to hold.
+bool checks_pass_through(const TzifLayout &layout)
+{
+	OpenFile file = open_regular(zone_path());
+	if (file.fd < 0)
+		return false;
+	char piece[1 << 14];
+	std::uint64_t at = 0;
+	bool passed = true;
+	while (passed && at < layout.checked_end()) {
+		Result<std::size_t, SystemError> got = read_some(file.fd, piece);
+		passed = got && *got > 0 &&
+			 !layout.fault_in(at, { reinterpret_cast<const unsigned char *>(piece), *got });
+		at += got ? *got : 0;
+	}
+	close_file(file.fd);
+	return passed;
+}
+
+// A zone file that glibc reads: the same files accepted, whatever their
+// size.  glibc takes a file with no types too, but answers with whatever
+// lies past its data, so it is no zone anyone could mean.
 bool glibc_reads(const FileRead &file)
 {
-	if (file.kind != FileRead::Kind::Whole && file.kind != FileRead::Kind::TooLarge)
+	if (file.kind == FileRead::Kind::Whole) {
+		Result<Tzif, TzifError> tzif = read_tzif(file.bytes);
+		return tzif && tzif->type_count() > 0;
+	}
+	if (file.kind != FileRead::Kind::TooLarge)
 		return false;
-	Result<Tzif, TzifError> tzif =
-		file.kind == FileRead::Kind::Whole ? read_tzif(file.bytes) : read_tzif(file.bytes, file.id.size);
-	return tzif ? tzif->type_count() > 0 : tzif.error() == TzifError::PastTheBytes;
+	Result<TzifLayout, TzifError> layout = tzif_layout(file.bytes, file.id.size);
+	if (!layout || layout->types == 0)
+		return false;
+	if (layout->checked_end() <= file.bytes.size())
+		return !layout->fault_in(0, file.bytes);
+	return checks_pass_through(*layout);
 }
 
 }  // namespace

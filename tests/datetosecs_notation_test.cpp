@@ -114,7 +114,7 @@ TEST(ReadNumbers, WhiteSpaceIsIsspacesInTheCLocale)
 {
 	for (int c = 1; c < 256; c++) {
 		std::string text = std::string(1, static_cast<char>(c)) + "5:6:7";
-		Result<Numbers, NumberFault> read = read_numbers(text, ':');
+		Result<NumbersRead, NumberFault> read = read_numbers(text, ':');
 		ASSERT_EQ(static_cast<bool>(read), std::isspace(c) != 0 || std::isdigit(c) != 0 || c == '+' || c == '-') << c;
 		ASSERT_NO_FATAL_FAILURE(expect_read_as_sscanf(text, ':'));
 	}

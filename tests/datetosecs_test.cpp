@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "crafted.h"
 #include "harness.h"
 
 static const char UTC[] = "UTC0";
@@ -60,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Utc, Counts, testing::Values(
 	Count{ UTC, { "1/2/1970abc", "0:0:0" }, 86400 },
 	Count{ UTC, { "1/1/1970", " 1:2:3" }, 3723 },
 	Count{ UTC, { " +1/\t+1/\n1970", "-1:+0: -0" }, -3600 },
-	Count{ UTC, { "1/1/1970", "0:0:1", "third" }, 1 },
 	// -- ends the options, so that a date may begin with a dash.
 	Count{ UTC, { "--", "-1/1/1970", "0:0:0" }, -5270400 },
-	Count{ UTC, { "--", "1/1/1970", "0:0:1", "-" }, 1 },
+	// Options come anywhere before --.
+	Count{ UTC, { "1/1/1970", "0:0:1", "--strict" }, 1 },
 	Count{ UTC, { "1/1/1970", "0:0:2147483647" }, 2147483647 },
 	Count{ UTC, { "1/1/1970", "0:0:-2147483648" }, -2147483648LL },
 	Count{ UTC, { "12/31/2147483647", "23:59:59" }, 67767976233532799 },
@@ -115,25 +118,37 @@ TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 }
 
 static const std::string USAGE =
-	"usage: datetosecs [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
-	"       datetosecs [--blank] -\n"
+	"usage: datetosecs [--strict] [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+	"       datetosecs [--strict] [--blank] -\n"
 	"       datetosecs --help | --version\n";
+static const std::string TRY = "Try 'datetosecs --help' for more information.\n";
 static const std::string BADDATE = "datetosecs: invalid date ";
 static const std::string BADTIME = "datetosecs: invalid time ";
 
 static const std::string TWO = "datetosecs: expected the date and the time as two arguments\n";
+static const std::string MISSING = "datetosecs: missing operand\n";
 
+// What is wrong, then where to read more.
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
-	RefusedRun{ {}, 2, USAGE },
-	RefusedRun{ { "1/1/1970" }, 2, TWO + USAGE },
+	RefusedRun{ {}, 2, MISSING + TRY },
+	RefusedRun{ { "--" }, 2, MISSING + TRY },
+	RefusedRun{ { "--strict" }, 2, MISSING + TRY },
+	RefusedRun{ { "1/1/1970" }, 2, TWO + TRY },
 	// The moment quoted as one argument.
-	RefusedRun{ { "7/4/2026 12:00:00" }, 2, TWO + USAGE },
-	RefusedRun{ { "--bogus" }, 2, TWO + USAGE },
-	RefusedRun{ { "--", "1/1/1970" }, 2, TWO + USAGE },
-	RefusedRun{ { "--versions" }, 2, TWO + USAGE },
-	// --blank is for a stream.
-	RefusedRun{ { "--blank", "1/1/1970", "0:0:0" }, 2, USAGE },
-	RefusedRun{ { "--blank" }, 2, USAGE }));
+	RefusedRun{ { "7/4/2026 12:00:00" }, 2, TWO + TRY },
+	RefusedRun{ { "--", "1/1/1970" }, 2, TWO + TRY },
+	// A word that begins with an option's name is no option.
+	RefusedRun{ { "--versions" }, 2, "datetosecs: unrecognized option '--versions'\n" + TRY },
+	RefusedRun{ { "--bogus", "0:0:0" }, 2, "datetosecs: unrecognized option '--bogus'\n" + TRY },
+	RefusedRun{ { "1/1/1970", "0:0:0", "--foo" }, 2, "datetosecs: unrecognized option '--foo'\n" + TRY },
+	RefusedRun{ { "-h" }, 2, "datetosecs: invalid option -- 'h'\n" + TRY },
+	RefusedRun{ { "-x1/1/1970", "0:0:0" }, 2, "datetosecs: invalid option -- 'x'\n" + TRY },
+	RefusedRun{ { "--strict=yes", "-" }, 2, "datetosecs: option '--strict' doesn't allow an argument\n" + TRY },
+	// --blank is for a stream, and a stream takes no other operand.
+	RefusedRun{ { "--blank", "1/1/1970", "0:0:0" }, 2, "datetosecs: '--blank' needs '-'\n" + TRY },
+	RefusedRun{ { "--blank" }, 2, MISSING + TRY },
+	RefusedRun{ { "--blank", "-", "extra" }, 2, "datetosecs: extra operand 'extra' after '-'\n" + TRY },
+	RefusedRun{ { "-", "0:0:0" }, 2, "datetosecs: extra operand '0:0:0' after '-'\n" + TRY }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	RefusedRun{ { "1/2", "0:0:0" }, 1,
@@ -145,12 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	RefusedRun{ { "1.2/1970", "0:0:0" }, 1, BADDATE + "'1.2/1970': expected MONTH/DAY/YEAR\n" },
 	RefusedRun{ { "", "0:0:0" }, 1,
 		 BADDATE + "'': expected MONTH/DAY/YEAR\n" },
-	RefusedRun{ { "--bogus", "0:0:0" }, 1,
-		 BADDATE + "'--bogus': expected MONTH/DAY/YEAR\n" },
 	RefusedRun{ { "1/1/1970", "12:00" }, 1,
 		 BADTIME + "'12:00': expected HOUR:MINUTE:SECOND\n" },
-	RefusedRun{ { "1/1/1970", "--help" }, 1,
-		 BADTIME + "'--help': expected HOUR:MINUTE:SECOND\n" },
+	RefusedRun{ { "1/1/1970", "-" }, 1,
+		 BADTIME + "'-': expected HOUR:MINUTE:SECOND\n" },
 	RefusedRun{ { "--", "--help", "0:0:0" }, 1,
 		 BADDATE + "'--help': expected MONTH/DAY/YEAR\n" },
 	// An empty field is no 0, and each separator is the one it must be.
@@ -219,6 +232,119 @@ INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 				 q += "\\x01";
 			 return BADDATE + "'" + q + "...': expected MONTH/DAY/YEAR\n";
 		 }() }));
+
+// --strict refuses what the default lets through, saying what and where;
+// each case is first run without it, where it converts as before.
+TEST(Strict, RefusesWhatTheDefaultLetsThrough)
+{
+	struct {
+		const char *tz;
+		Args args;
+		std::string why;
+	} cases[] = {
+		{ UTC, { "7/4/2026", "1:00:00pm" }, "invalid time '1:00:00pm': text 'pm' after the second" },
+		{ UTC, { "1/2/1970abc", "0:0:0" }, "invalid date '1/2/1970abc': text 'abc' after the year" },
+		{ UTC, { "1/2/1970 ", "0:0:0" }, "invalid date '1/2/1970 ': text ' ' after the year" },
+		{ UTC, { "13/1/2026", "0:0:0" }, "invalid date '13/1/2026': month is not 1 to 12" },
+		{ UTC, { "0/1/2026", "0:0:0" }, "invalid date '0/1/2026': month is not 1 to 12" },
+		{ UTC, { "-1/1/1970", "0:0:0" }, "invalid date '-1/1/1970': month is not 1 to 12" },
+		{ UTC, { "2/29/2026", "0:0:0" }, "invalid date '2/29/2026': day is not 1 to 28" },
+		{ UTC, { "2/30/2024", "0:0:0" }, "invalid date '2/30/2024': day is not 1 to 29" },
+		{ UTC, { "2/29/1900", "0:0:0" }, "invalid date '2/29/1900': day is not 1 to 28" },
+		{ UTC, { "4/31/2026", "0:0:0" }, "invalid date '4/31/2026': day is not 1 to 30" },
+		{ UTC, { "1/32/2026", "0:0:0" }, "invalid date '1/32/2026': day is not 1 to 31" },
+		{ UTC, { "3/0/2026", "0:0:0" }, "invalid date '3/0/2026': day is not 1 to 31" },
+		{ UTC, { "1/1/2026", "24:00:00" }, "invalid time '24:00:00': hour is not 0 to 23" },
+		{ UTC, { "1/1/2026", "-1:00:00" }, "invalid time '-1:00:00': hour is not 0 to 23" },
+		{ UTC, { "1/1/2026", "0:60:0" }, "invalid time '0:60:0': minute is not 0 to 59" },
+		{ UTC, { "1/1/2026", "0:0:61" }, "invalid time '0:0:61': second is not 0 to 60" },
+		// A leap second POSIX allows for, which this zone has not.
+		{ UTC, { "12/31/2016", "23:59:60" }, "moment '12/31/2016 23:59:60' does not exist in this time zone" },
+		{ NEWYORK, { "3/8/2026", "2:30:00" }, "moment '3/8/2026 2:30:00' does not exist in this time zone" },
+		{ NEWYORK, { "3/8/2026", "2:00:00" }, "moment '3/8/2026 2:00:00' does not exist in this time zone" },
+		{ NEWYORK, { "3/8/2026", "2:59:59" }, "moment '3/8/2026 2:59:59' does not exist in this time zone" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+		RunResult lenient = datetosecs(c.args, c.tz);
+		EXPECT_EQ(lenient.status, 0);
+		Args strict = c.args;
+		strict.insert(strict.begin(), "--strict");
+		RunResult r = datetosecs(strict, c.tz);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "datetosecs: " + c.why + "\n");
+		EXPECT_EQ(r.status, 1);
+	}
+}
+
+// What the default would print, --strict prints too where nothing is
+// amiss: white space, signs and zeros before a number, a year as written,
+// the edges of each range, and either reading of a repeated hour, which
+// stays mktime's.
+TEST(Strict, TakesWhatIsRight)
+{
+	struct {
+		const char *tz;
+		Args args;
+	} cases[] = {
+		{ UTC, { "2/29/2024", "23:59:59" } }, { UTC, { " +01/\t1/ 1970", " 0:0:00" } },
+		{ UTC, { "1/1/70", "0:0:0" } },       { UTC, { "12/31/9999", "0:0:0" } },
+		{ UTC, { "4/30/2026", "0:59:59" } },  { NEWYORK, { "11/1/2026", "1:30:00" } },
+		{ NEWYORK, { "3/8/2026", "3:00:00" } }, { NEWYORK, { "3/8/2026", "1:59:59" } },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+		RunResult lenient = datetosecs(c.args, c.tz);
+		Args strict = c.args;
+		strict.push_back("--strict");
+		RunResult r = datetosecs(strict, c.tz);
+		EXPECT_EQ(r.out, lenient.out);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// A leap second where the zone has one; and seconds skipped where an
+// offset changed by less than a minute, as Amsterdam's did in 1937, from
+// 0:19:32 to 0:20 east of UTC.
+TEST(Strict, TheSecondsOfTheZone)
+{
+	if (access("/usr/share/zoneinfo/right/UTC", R_OK) != 0 || access("/usr/share/zoneinfo/Europe/Amsterdam", R_OK) != 0)
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	RunResult r = datetosecs({ "--strict", "12/31/2016", "23:59:60" }, "right/UTC");
+	EXPECT_EQ(r.out, line(1483228826));
+	EXPECT_EQ(r.status, 0);
+	r = datetosecs({ "--strict", "7/1/1937", "0:0:27" }, "Europe/Amsterdam");
+	EXPECT_EQ(r.err, "datetosecs: moment '7/1/1937 0:0:27' does not exist in this time zone\n");
+	EXPECT_EQ(r.status, 1);
+	r = datetosecs({ "--strict", "7/1/1937", "0:0:28" }, "Europe/Amsterdam");
+	EXPECT_EQ(r.out, line(-1025745572));
+	EXPECT_EQ(r.status, 0);
+}
+
+// Seconds skipped within one minute, by an offset that grew by 28 of them
+// at 1:46:30: mktime moves 1:46:30 to 1:46:58, the same minute.
+TEST(Strict, SecondsSkippedWithinAMinute)
+{
+	std::string path = testing::TempDir() + "seconds." + std::to_string(getpid());
+	write_file(path, crafted_tzif({ 999999990 }, { 1 }, { { 0, false }, { 28, false } }, ""));
+	RunResult r = datetosecs({ "--strict", "9/9/2001", "1:46:30" }, path);
+	EXPECT_EQ(r.err, "datetosecs: moment '9/9/2001 1:46:30' does not exist in this time zone\n");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:29" }, path).out, line(999999989));
+	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:58" }, path).out, line(999999990));
+}
+
+// Operands after the two are ignored, as the Parts say, but not silently.
+TEST(ExtraOperands, AreIgnoredWithAWarning)
+{
+	for (const Args &args : { Args{ "1/1/1970", "0:0:1", "third" }, Args{ "--", "1/1/1970", "0:0:1", "-" } }) {
+		RunResult r = datetosecs(args, UTC);
+		EXPECT_EQ(r.out, line(1));
+		EXPECT_EQ(r.err, "datetosecs: warning: extra operand '" + args.back() + "' ignored\n");
+		EXPECT_EQ(r.status, 0);
+	}
+}
 
 TEST(Output, FailedWriteIsAnError)
 {

@@ -282,7 +282,8 @@ void expect_write_errors(const char *prog, const std::string &name,
 void expect_help(const char *prog, const std::string &usage,
 		 const std::string &other)
 {
-	for (const Args &args : { Args{ "--help" }, Args{ "--help", other } }) {
+	// A long option may be cut short, as getopt_long allows.
+	for (const Args &args : { Args{ "--help" }, Args{ "--help", other }, Args{ "--he" }, Args{ other, "--h" } }) {
 		RunResult r = run(prog, args, "UTC0");
 		EXPECT_EQ(r.out.compare(0, usage.size(), usage), 0) << r.out;
 		EXPECT_NE(r.out.find("TZ"), std::string::npos);
@@ -294,9 +295,9 @@ void expect_help(const char *prog, const std::string &usage,
 
 void expect_version(const char *prog, const std::string &name)
 {
-	RunResult r = run(prog, { "--version" }, "UTC0");
+	RunResult r = run(prog, { "--vers" }, "UTC0");
 	EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
-		  name + " " VERSION "\n");
+		  name + " (epochconv) " VERSION "\n");
 	EXPECT_NE(r.out.find("\nLicense ISC"), std::string::npos) << r.out;
 	EXPECT_EQ(r.err, "");
 	EXPECT_EQ(r.status, 0);

@@ -42,7 +42,6 @@ INSTANTIATE_TEST_SUITE_P(Utc, Moments, testing::Values(
 	Moment{ UTC, { "59" }, "-fromtime=01/01/1970 -fromtime=00:00" },
 	Moment{ UTC, { "60" }, "-fromtime=01/01/1970 -fromtime=00:01" },
 	Moment{ UTC, { "0abc" }, "-fromtime=01/01/1970 -fromtime=00:00" },
-	Moment{ UTC, { "60", "second" }, "-fromtime=01/01/1970 -fromtime=00:01" },
 	Moment{ UTC, { "000000000000000000000000000000086399" },
 		"-fromtime=01/01/1970 -fromtime=23:59" },
 	Moment{ UTC, { "951868799" }, "-fromtime=02/29/2000 -fromtime=23:59" },
@@ -96,28 +95,33 @@ static const std::string BAD = "secstodate: invalid count of seconds ";
 static const std::string DIGITS = ": expected decimal digits\n";
 static const std::string RANGE = ": out of range\n";
 
-static const std::string USAGE = "usage: secstodate [--] SECONDS\n"
-				 "       secstodate [--blank] -\n"
+static const std::string USAGE = "usage: secstodate [--strict] [--] SECONDS\n"
+				 "       secstodate [--strict] [--blank] -\n"
 				 "       secstodate --help | --version\n";
+static const std::string TRY = "Try 'secstodate --help' for more information.\n";
+static const std::string MISSING = "secstodate: missing operand\n";
 
+// What is wrong, then where to read more.
 INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
-	RefusedRun{ {}, 2, USAGE },
-	RefusedRun{ { "--" }, 2, USAGE },
-	RefusedRun{ { "--blank", "0" }, 2, USAGE }));
+	RefusedRun{ {}, 2, MISSING + TRY },
+	RefusedRun{ { "--" }, 2, MISSING + TRY },
+	RefusedRun{ { "--blank", "0" }, 2, "secstodate: '--blank' needs '-'\n" + TRY },
+	RefusedRun{ { "--bogus" }, 2, "secstodate: unrecognized option '--bogus'\n" + TRY },
+	RefusedRun{ { "--versions" }, 2, "secstodate: unrecognized option '--versions'\n" + TRY },
+	RefusedRun{ { "-h" }, 2, "secstodate: invalid option -- 'h'\n" + TRY },
+	RefusedRun{ { "-x" }, 2, "secstodate: invalid option -- 'x'\n" + TRY },
+	RefusedRun{ { "-", "5" }, 2, "secstodate: extra operand '5' after '-'\n" + TRY }));
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	RefusedRun{ { "" }, 1, BAD + "''" + DIGITS },
 	RefusedRun{ { " 1" }, 1, BAD + "' 1'" + DIGITS },
 	RefusedRun{ { "+1" }, 1, BAD + "'+1'" + DIGITS },
 	RefusedRun{ { "abc" }, 1, BAD + "'abc'" + DIGITS },
-	RefusedRun{ { "--bogus" }, 1, BAD + "'--bogus'" + DIGITS },
-	RefusedRun{ { "-h" }, 1, BAD + "'-h'" + DIGITS },
-	RefusedRun{ { "-x" }, 1, BAD + "'-x'" + DIGITS },
 	RefusedRun{ { "- 1" }, 1, BAD + "'- 1'" + DIGITS },
 	RefusedRun{ { "/1" }, 1, BAD + "'/1'" + DIGITS },
 	RefusedRun{ { ":1" }, 1, BAD + "':1'" + DIGITS },
 	RefusedRun{ { "--", "--help" }, 1, BAD + "'--help'" + DIGITS },
-	RefusedRun{ { "--versions" }, 1, BAD + "'--versions'" + DIGITS }));
+	RefusedRun{ { "--", "-h" }, 1, BAD + "'-h'" + DIGITS }));
 
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Refusals, testing::Values(
 	// Past time_t, where the conversion would wrap to 0.
@@ -148,6 +152,49 @@ INSTANTIATE_TEST_SUITE_P(Quoting, Refusals, testing::Values(
 				 q += "\\xff";
 			 return BAD + "'" + q + "...'" + DIGITS;
 		 }() }));
+
+// --strict refuses text after the digits, and a count whose local year
+// the line's form does not hold, such as one in milliseconds; each case is
+// first run without it, where it converts as before.
+TEST(Strict, RefusesWhatTheDefaultLetsThrough)
+{
+	struct {
+		const char *tz;
+		std::string count, why;
+	} cases[] = {
+		{ UTC, "17831808OO", "text 'OO' after the digits" },
+		{ UTC, "0abc", "text 'abc' after the digits" },
+		{ UTC, "60 ", "text ' ' after the digits" },
+		{ UTC, "1700000000000", "its year is not 1 to 9999" },
+		{ UTC, "-62135596801", "its year is not 1 to 9999" },
+		{ UTC, "253402300800", "its year is not 1 to 9999" },
+		{ NEWYORK, "253402318800", "its year is not 1 to 9999" },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.count);
+		EXPECT_EQ(secstodate({ c.count }, c.tz).status, 0);
+		RunResult r = secstodate({ "--strict", c.count }, c.tz);
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.err, "secstodate: invalid count of seconds '" + c.count + "': " + c.why + "\n");
+		EXPECT_EQ(r.status, 1);
+	}
+	for (const std::string count : { "0", "-62135596800", "253402300799", "-1", "0000000000000000000001783180800" }) {
+		RunResult r = secstodate({ count, "--strict" }, UTC);
+		EXPECT_EQ(r.out, secstodate({ count }, UTC).out) << count;
+		EXPECT_EQ(r.status, 0) << count;
+	}
+	EXPECT_EQ(secstodate({ "--strict", "253402318799" }, NEWYORK).out, "-fromtime=12/31/9999 -fromtime=23:59\n");
+}
+
+// Operands after the first are ignored, as the Parts say, but not
+// silently: xargs without -n 1 would lose them.
+TEST(ExtraOperands, AreIgnoredWithAWarning)
+{
+	RunResult r = secstodate({ "0", "86400", "172800" }, UTC);
+	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:00\n");
+	EXPECT_EQ(r.err, "secstodate: warning: extra operand '86400' ignored\n");
+	EXPECT_EQ(r.status, 0);
+}
 
 TEST(Output, FailedWriteIsAnError)
 {

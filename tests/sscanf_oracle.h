@@ -43,10 +43,17 @@ inline Expected by_strtoll(const std::string &text, char separator)
 	return want;
 }
 
-inline std::string said(const epochconv::Result<epochconv::Numbers, epochconv::NumberFault> &read)
+inline std::string said(const epochconv::NumbersRead &read)
+{
+	const epochconv::Numbers &n = read.numbers;
+	return std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + " to " +
+	       std::to_string(read.end);
+}
+
+inline std::string said(const epochconv::Result<epochconv::NumbersRead, epochconv::NumberFault> &read)
 {
 	if (read)
-		return std::to_string((*read)[0]) + " " + std::to_string((*read)[1]) + " " + std::to_string((*read)[2]);
+		return said(*read);
 	bool malformed = read.error().kind == epochconv::NumberFault::Kind::Malformed;
 	return (malformed ? "malformed " : "out of range ") + std::to_string(read.error().which);
 }
@@ -57,25 +64,27 @@ inline std::string said(const epochconv::Result<epochconv::Numbers, epochconv::N
 inline std::string differs_from_sscanf(const std::string &text, char separator)
 {
 	using namespace epochconv;
-	Result<Numbers, NumberFault> full = read_numbers(text, separator, Reading::Full);
+	Result<NumbersRead, NumberFault> full = read_numbers(text, separator, Reading::Full);
 	std::string mine = said(full);
 	if (std::string fast = said(read_numbers(text, separator)); fast != mine)
 		return "fast path " + fast + ", full path " + mine;
-	if (std::optional<Numbers> plain = read_plain_numbers(text, separator); plain && said(*plain) != mine)
+	if (std::optional<NumbersRead> plain = read_plain_numbers(text, separator); plain && said(*plain) != mine)
 		return "plain form " + said(*plain) + ", full path " + mine;
 	Expected want = by_strtoll(text, separator);
 	if (want.out_of_range) {
 		std::string refused = "out of range " + std::to_string(want.count);
 		return mine == refused ? "" : "read " + mine + ", not " + refused;
 	}
-	const char format[] = { '%', 'd', separator, '%', 'd', separator, '%', 'd', '\0' };
-	int got[3] = {};
-	int count = std::sscanf(text.c_str(), format, &got[0], &got[1], &got[2]);
+	// %n says where the reading of all three stopped.
+	const char format[] = { '%', 'd', separator, '%', 'd', separator, '%', 'd', '%', 'n', '\0' };
+	int got[3] = {}, end = 0;
+	int count = std::sscanf(text.c_str(), format, &got[0], &got[1], &got[2], &end);
 	count = count < 0 ? 0 : count;
 	for (int i = 0; i < count; i++)
 		if (count != want.count || got[i] != want.values[i])
 			return "the oracle's model of %d is wrong";
-	std::string by_sscanf = count == 3 ? said(Numbers{ got[0], got[1], got[2] }) : "malformed " + std::to_string(count);
+	std::string by_sscanf = count == 3 ? said(NumbersRead{ { got[0], got[1], got[2] }, static_cast<std::size_t>(end) })
+					   : "malformed " + std::to_string(count);
 	return mine == by_sscanf ? "" : "read " + mine + ", sscanf " + by_sscanf;
 }
 

@@ -27,22 +27,39 @@ static Args words(const std::string &line)
 
 // A stream of lines prints exactly what single runs of the same arguments
 // print, and says the same of a refused line with its number.
+// A stream of these lines, with these options, prints what single runs
+// with them print, each message with its line's number; with --blank, an
+// empty line where a single run printed none.
 static void expect_single_runs(const char *prog, const std::string &name,
 			       const char *tz,
-			       const std::vector<std::string> &lines)
+			       const std::vector<std::string> &lines,
+			       const Args &options = {})
 {
 	Spawn how;
-	how.args = { "-" };
+	how.args = options;
+	how.args.push_back("-");
 	how.tz = tz;
 	std::string out, err;
 	int status = 0;
 	for (size_t i = 0; i < lines.size(); i++) {
 		how.input += lines[i] + "\n";
-		RunResult one = run(prog, words(lines[i]), tz);
-		out += one.out;
-		if (!one.err.empty())
+		Args args;
+		bool blank = false;
+		for (const std::string &option : options)
+			if (option == "--blank")
+				blank = true;
+			else
+				args.push_back(option);
+		for (const std::string &word : words(lines[i]))
+			args.push_back(word);
+		RunResult one = run(prog, args, tz);
+		out += blank && one.out.empty() ? "\n" : one.out;
+		for (size_t at = 0; at < one.err.size();) {
+			size_t end = one.err.find('\n', at) + 1;
 			err += name + ": line " + std::to_string(i + 1) + ": " +
-			       one.err.substr(name.size() + 2);
+			       one.err.substr(at + name.size() + 2, end - at - name.size() - 2);
+			at = end;
+		}
 		if (one.status != 0)
 			status = 1;
 	}
@@ -146,6 +163,33 @@ TEST(Stream, LinesAsSingleRunsWhereGlibcRemembers)
 			"-62150000000", "946684800", "-62150000000", "-62167219200", "-62135596801", "-62160000000",
 		});
 	}
+}
+
+// Under --strict, each line as a single run under it, with --blank too.
+TEST(Stream, StrictLinesAsSingleRuns)
+{
+	for (const Args &options : { Args{ "--strict" }, Args{ "--blank", "--strict" } }) {
+		expect_single_runs(DATETOSECS, "datetosecs", "EST5EDT,M3.2.0,M11.1.0", {
+			"7/4/2026 1:00:00pm", "7/4/2026 13:00:00", "2/30/2026 0:0:0", "3/8/2026 2:30:00",
+			"11/1/2026 1:30:00", "1/1/2026 0:0:0 extra", "1/1/2026 24:0:0 extra", "1/2/1970abc 0:0:0",
+		}, options);
+		expect_single_runs(SECSTODATE, "secstodate", "EST5EDT,M3.2.0,M11.1.0", {
+			"17831808OO", "1783180800", "1700000000000", "-62135596801", "0 extra", "0abc extra",
+		}, options);
+	}
+}
+
+// The blank lines of --blank stand where the refused lines stood.
+TEST(Stream, StrictBlankLines)
+{
+	Spawn how;
+	how.args = { "--strict", "--blank", "-" };
+	how.input = "7/4/2026 1:00:00pm\n1/1/1970 0:0:1\n2/30/2026 0:0:0\n";
+	RunResult r = run(DATETOSECS, how);
+	EXPECT_EQ(r.out, "\nseconds since the Epoch: 1\n\n");
+	EXPECT_EQ(r.err, "datetosecs: line 1: invalid time '1:00:00pm': text 'pm' after the second\n"
+			 "datetosecs: line 3: invalid date '2/30/2026': day is not 1 to 28\n");
+	EXPECT_EQ(r.status, 1);
 }
 
 static const char LONGLINE[] = ": line too long (over 4096 bytes)\n";

@@ -18,6 +18,7 @@ struct Value {
 	bool minus;
 	bool fits;    // within -2^63 to 2^63 - 1
 	std::int64_t count;
+	std::size_t end;  // where the digits end
 };
 
 inline Value value_of(const std::string &text)
@@ -28,6 +29,7 @@ inline Value value_of(const std::string &text)
 	while (i < text.size() && text[i] >= '0' && text[i] <= '9')
 		i++;
 	v.digits = i > first;
+	v.end = i;
 	std::string digits = text.substr(first, i - first);
 	digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
 	std::string limit = v.minus ? "9223372036854775808" : "9223372036854775807";
@@ -39,10 +41,10 @@ inline Value value_of(const std::string &text)
 	return v;
 }
 
-inline std::string said(const epochconv::Result<std::int64_t, epochconv::CountError> &read)
+inline std::string said(const epochconv::Result<epochconv::CountRead, epochconv::CountError> &read)
 {
 	if (read)
-		return std::to_string(*read);
+		return std::to_string(read->count) + " to " + std::to_string(read->end);
 	return read.error() == epochconv::CountError::Malformed ? "malformed" : "out of range";
 }
 
@@ -66,20 +68,25 @@ inline std::vector<long> fields_of(const std::tm &tm)
 inline std::string differs_from_strptime(const std::string &text)
 {
 	using namespace epochconv;
-	Result<std::int64_t, CountError> full = read_count(text, Reading::Full);
+	Result<CountRead, CountError> full = read_count(text, Reading::Full);
 	std::string mine = said(full);
 	if (std::string fast = said(read_count(text)); fast != mine)
 		return "fast path " + fast + ", full path " + mine;
 	Value want = value_of(text);
-	std::string by_value = !want.digits ? "malformed" : !want.fits ? "out of range" : std::to_string(want.count);
+	std::string by_value = !want.digits ? "malformed"
+			       : !want.fits ? "out of range"
+					    : std::to_string(want.count) + " to " + std::to_string(want.end);
 	if (mine != by_value)
 		return "read " + mine + ", not " + by_value;
 	if (want.minus || !want.fits)
 		return "";
 	std::tm by_strptime, by_count;
 	std::memset(&by_strptime, 0, sizeof by_strptime);
-	bool read = strptime(text.c_str(), "%s", &by_strptime) != nullptr;
-	if (read != local_time(*full, by_count))
+	const char *end = strptime(text.c_str(), "%s", &by_strptime);
+	bool read = end != nullptr;
+	if (read && static_cast<std::size_t>(end - text.c_str()) != full->end)
+		return "strptime's reading ends elsewhere";
+	if (read != local_time(full->count, by_count))
 		return read ? "strptime read it, localtime_r refused it" : "strptime refused it";
 	if (read && fields_of(by_strptime) != fields_of(by_count))
 		return "strptime's local time differs";

@@ -119,6 +119,21 @@ TEST(Zones, AbsolutePathToAZoneFile)
 	}
 }
 
+// A file of 8000 transitions, whose data passes 64 KiB: each to a type,
+// the last to one the file has, or not.
+static std::string many_transitions(bool last_bad)
+{
+	std::vector<std::int64_t> times;
+	std::vector<unsigned char> type_of;
+	for (int i = 0; i < 8000; i++) {
+		times.push_back(1000000000LL + i * 86400LL);
+		type_of.push_back(static_cast<unsigned char>(i % 2));
+	}
+	type_of.back() = last_bad ? 2 : 1;
+	std::vector<unsigned char> bytes = crafted_tzif(times, type_of, { { 3600, false }, { 7200, true } }, "");
+	return std::string(bytes.begin(), bytes.end());
+}
+
 // A file glibc reads is known, whatever it holds, and one it cannot read
 // is unknown: each case is first checked against glibc's own reading in
 // this process, where every type of the fixture has an offset other than
@@ -133,7 +148,9 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 	std::string ruled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::string bad_counts = ruled;
 	bad_counts[ruled.find("TZif", 4) + 27] = 9;  // more standard-time flags than types
-	std::vector<unsigned char> crafted = crafted_without_types();
+	std::vector<unsigned char> crafted = crafted_without_types(),
+				   bad = crafted_tzif({ 0 }, { 5 }, { { 3600, false } }, "");
+	std::string bad_index(bad.begin(), bad.end());
 	std::string no_types(crafted.begin(), crafted.end());
 	struct {
 		const char *name;
@@ -148,6 +165,13 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 		{ "Empty", "", true },
 		// glibc takes it, but answers only with what lies past its data.
 		{ "NoTypes", no_types, true },
+		// Larger than the programs hold: judged from the first bytes, or
+		// where what glibc checks lies past them, from the file read through.
+		{ "LargeText", std::string(70000, 'x'), true },
+		{ "LargeWhole", ruled + std::string(70000, '\0'), false },
+		{ "LargeBadIndex", bad_index + std::string(70000, '\0'), true },
+		{ "ManyTransitions", many_transitions(false), false },
+		{ "ManyTransitionsTheLastBad", many_transitions(true), true },
 	};
 	for (const auto &f : files) {
 		SCOPED_TRACE(f.name);

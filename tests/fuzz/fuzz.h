@@ -29,7 +29,7 @@ inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, s
 	if (fd < 0 || write(fd, bytes, n) != static_cast<ssize_t>(n))
 		abort();
 	lseek(fd, 0, SEEK_SET);
-	epochconv::run_stream(program, zone, fd, devnull);
+	epochconv::run_stream(program, zone, { fd, devnull });
 	close(fd);
 }
 
