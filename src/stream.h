@@ -40,7 +40,7 @@ private:
 struct InputLine {
 	enum class Kind { Text, TooLong, End } kind;
 	std::string_view text;  // Text: the line without its newline
-	bool after_wait;        // the reader waited for input before it
+	bool after_wait;        // the reader waited for input before it, or it is the first
 };
 
 // Lines of the input.  Output waits while more input is at hand, and goes
@@ -59,7 +59,9 @@ private:
 	int fd_;
 	std::size_t start_ = 0, end_ = 0;  // the bytes read but not yet used
 	bool at_end_ = false;
-	bool waited_ = false;
+	// The first line counts as after a wait: the zone was loaded before
+	// it, maybe long before it was read.
+	bool waited_ = true;
 	char bytes_[capacity];
 };
 

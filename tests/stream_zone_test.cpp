@@ -15,8 +15,10 @@
 
 #include "calendar.h"
 #include "fresh.h"
+#include "glibc_zone.h"
 #include "oracle.h"
 #include "spans.h"
+#include "stream.h"
 #include "stream_zone.h"
 
 using namespace epochconv;
@@ -294,6 +296,48 @@ TEST(StreamZone, LearnsAReplacedFileAnew)
 	std::size_t answered;
 	expect_answers_of(zone, moments(), answered);
 	EXPECT_GT(answered, 2900u);
+}
+
+namespace {
+
+// A program whose line is the zone's offset at its count, in hours.
+template <typename Zone>
+Answer offset_at(Operands operands, Zone &zone, Checking)
+{
+	std::optional<LocalTime> local = zone.local_time(std::stoll(std::string(operands[0])));
+	return Converted{ Line(Decimal(local->offset.seconds / 3600), "\n"), false };
+}
+constexpr Program offsets{ "offsets", "", "", 1, "", "", offset_at<GlibcZone>, offset_at<StreamZone> };
+
+}  // namespace
+
+// The first line of a stream is answered from the zone file as it is when
+// the line is read, the zone having been loaded before it, maybe long
+// before: a stream that started as the file was replaced, and found its
+// first line already waiting, answers from the new file.
+TEST(StreamZone, TheFirstLineIsOfTheFileAsItIsThen)
+{
+	if (installed("America/Chicago").empty())
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	std::string path = zone_folder() + "/First";
+	replace(path, installed("America/New_York"));
+	use_zone("UTC0");
+	use_zone("First");
+	static StreamZone zone;
+	zone.load();
+	replace(path, installed("America/Chicago"));
+	int in[2], out[2];
+	ASSERT_EQ(pipe(in), 0);
+	ASSERT_EQ(pipe(out), 0);
+	ASSERT_EQ(write(in[1], "1783180800\n", 11), 11);
+	close(in[1]);
+	EXPECT_EQ(run_stream(offsets, zone, { in[0], out[1] }), 0);
+	close(out[1]);
+	char answer[16] = {};
+	EXPECT_GT(read(out[0], answer, sizeof answer - 1), 0);
+	EXPECT_STREQ(answer, "-5\n");
+	close(in[0]);
+	close(out[0]);
 }
 
 // A path outside the zone folder is a name glibc refuses to a set-user-ID
