@@ -1,7 +1,7 @@
 #!/bin/bash
 # The stream on a Dask cluster: examples/dask-stream, on a local cluster of
-# two worker processes on 127.0.0.1, converts 100,000 lines in a dozen
-# blocks, refused ones among them, in a zone given only to its tasks, just
+# two worker processes on 127.0.0.1, converts 100,000 lines in ten blocks
+# or more, refused ones among them, in a zone given only to its tasks, just
 # as one process does; and a program that cannot run on the workers fails
 # the run rather than yield empty answers.
 #
@@ -20,12 +20,13 @@ fail() { echo "$*"; status=1; }
 # With no TZ of their own, the workers have only the one each task gets.
 dask_stream() {
 	env -u TZ /usr/bin/python3 "$here/../examples/dask-stream" "$1" "$2" --tz "$zone" --workers 2 \
-		--blocksize 150000 --local-directory "$scratch/workers" >"$scratch/answers" 2>"$scratch/messages"
+		--blocksize "$blocksize" --local-directory "$scratch/workers" >"$scratch/answers" 2>"$scratch/messages"
 }
 
 for program in "$datetosecs" "$secstodate"; do
 	name=$(basename "$program") input=$scratch/dates
 	[ "$name" = secstodate ] && input=$scratch/counts
+	blocksize=$(($(wc -c <"$input") / 10))
 	dask_stream "$program" "$input" || { cat "$scratch/messages"; fail "$name: the run failed"; }
 	TZ=$zone "$program" --blank - <"$input" >"$scratch/one" 2>/dev/null
 	cmp -s "$scratch/answers" "$scratch/one" || fail "$name: the answers differ from one process's"
@@ -35,6 +36,7 @@ for program in "$datetosecs" "$secstodate"; do
 done
 
 # A program that cannot run there, as one built for another machine.
+blocksize=100000
 echo 'not a program' >"$scratch/datetosecs"
 if dask_stream "$scratch/datetosecs" "$scratch/dates"; then
 	fail "a program that cannot run gave a run that succeeded"
