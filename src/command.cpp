@@ -151,7 +151,7 @@ int stream(const Program &program, const CommandLine &line)
 int single_run(const Program &program, const CommandLine &line)
 {
 	if (line.operand_count > program.operand_count)
-		warn_extra_operand(program, {}, line.operands[program.operand_count]);
+		report(program.name, extra_operand_warning(line.operands[program.operand_count]));
 	GlibcZone zone;
 	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
 	if (!answer) {

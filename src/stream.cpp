@@ -190,10 +190,9 @@ Result<bool, StreamError> put_answer(const Program &program, Output &out, std::u
 				     const LineAnswer &line, Refused refused)
 {
 	if (!line.extra.empty()) {
-		Result<Done, StreamError> flushed = out.flush();
-		if (!flushed)
-			return Failure{ flushed.error() };
-		warn_extra_operand(program, number, line.extra);
+		Result<Done, StreamError> warned = report_line(program, out, number, extra_operand_warning(line.extra));
+		if (!warned)
+			return Failure{ warned.error() };
 	}
 	if (line.answer) {
 		Result<Done, StreamError> added = out.add(line.answer->line);
@@ -240,13 +239,9 @@ int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setu
 	return status;
 }
 
-void warn_extra_operand(const Program &program, std::uint64_t line_number, std::string_view operand)
+Message extra_operand_warning(std::string_view operand)
 {
-	Message warning("warning: extra operand '", quote(operand), "' ignored");
-	if (line_number == 0)
-		report(program.name, warning);
-	else
-		report(program.name, Message("line ", Decimal(static_cast<std::int64_t>(line_number)), ": ", warning));
+	return Message("warning: extra operand '", quote(operand), "' ignored");
 }
 
 }  // namespace epochconv

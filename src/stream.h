@@ -86,8 +86,8 @@ struct StreamSetup {
 // every line was converted, 1 if any was refused or the stream failed.
 int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup);
 
-// Warns that an operand after those a conversion takes is ignored: of a
-// single run's command line, or of a stream's line of that number.
-void warn_extra_operand(const Program &program, std::uint64_t line_number, std::string_view operand);
+// The warning that an operand after those a conversion takes is ignored,
+// of a single run's command line or of a stream's line.
+Message extra_operand_warning(std::string_view operand);
 
 }  // namespace epochconv

@@ -80,20 +80,21 @@ void StreamZone::disagreed()
 void StreamZone::recheck()
 {
 	FileId now = identify(zone_path());
-	if ((now == learnt_ && !unsettled_) || !reload_zone())
-		return;
-	reloads_left_ = max_reloads;
-	changed_ = false;
-	learn(now);
+	if (!(now == learnt_) || unsettled_)
+		reload_glibc(now);
 }
 
-void StreamZone::reset_glibc()
+// glibc loads the zone anew, and the table learns it anew where the file,
+// as it was just before, is another than the one learnt, or where
+// learning gave up.
+void StreamZone::reload_glibc(const FileId &now)
 {
+	if (!reload_zone())
+		return;
 	changed_ = false;
-	FileId before = identify(zone_path());
-	if (reload_zone() && !(before == learnt_)) {
+	if (!(now == learnt_) || unsettled_) {
 		reloads_left_ = max_reloads;
-		learn(before);
+		learn(now);
 	}
 }
 

@@ -71,7 +71,7 @@ private:
 		if (first_question_) {
 			first_question_ = false;
 			if (changed_ && memory_.changes_answer(t))
-				reset_glibc();
+				reload_glibc(identify(zone_path()));
 		}
 		changed_ = changed_ || memory_.changed_by(t);
 		return ask_(t);
@@ -80,7 +80,7 @@ private:
 	void learn(FileId before);
 	Learnt learn_once(const FileId &before);
 	void disagreed();
-	void reset_glibc();
+	void reload_glibc(const FileId &now);
 
 	SpanTable table_;
 	Oracle ask_ = glibc_local_time;

@@ -126,11 +126,6 @@ TzifType Tzif::type(std::size_t i) const
 	return { big_endian_32(t), t[4] != 0 };
 }
 
-Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
-{
-	return read_tzif(file, file.size());
-}
-
 std::optional<TzifError> TzifLayout::fault_in(std::uint64_t at, std::span<const unsigned char> bytes) const
 {
 	// The part of [from, to) that the bytes hold, as offsets into them.
@@ -170,17 +165,15 @@ Result<TzifLayout, TzifError> tzif_layout(std::span<const unsigned char> first_b
 			   h.types,	   h.chars,  h.leap_seconds, times_at + data_size(h, width) };
 }
 
-Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
 {
-	Result<TzifLayout, TzifError> layout = tzif_layout(first_bytes, file_size);
+	Result<TzifLayout, TzifError> layout = tzif_layout(file, file.size());
 	if (!layout)
 		return Failure{ layout.error() };
-	if (layout->checked_end() > first_bytes.size())
-		return Failure{ TzifError::PastTheBytes };
-	if (std::optional<TzifError> fault = layout->fault_in(0, first_bytes))
+	if (std::optional<TzifError> fault = layout->fault_in(0, file))
 		return Failure{ *fault };
-	auto part = [&first_bytes](std::uint64_t at, std::uint64_t size) {
-		return first_bytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
+	auto part = [&file](std::uint64_t at, std::uint64_t size) {
+		return file.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
 	};
 	Tzif zone;
 	zone.width_ = static_cast<std::size_t>(layout->width);
@@ -188,8 +181,8 @@ Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, st
 	zone.type_of_ = part(layout->type_of_at, layout->transitions);
 	zone.types_ = part(layout->types_at, layout->types * 6);
 	zone.leap_seconds_ = static_cast<std::size_t>(layout->leap_seconds);
-	if (layout->width == 8 && file_size <= first_bytes.size())
-		zone.footer_ = footer_of(first_bytes.subspan(static_cast<std::size_t>(layout->data_end)));
+	if (layout->width == 8)
+		zone.footer_ = footer_of(file.subspan(static_cast<std::size_t>(layout->data_end)));
 	return zone;
 }
 

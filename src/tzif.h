@@ -20,7 +20,7 @@ enum class TzifError {
 	BadCounts,   // more standard or UT flags than types
 	BadIndex,    // a transition to a type that does not exist
 	BadType,     // a type's DST flag is not 0 or 1, or its name lies outside
-	PastTheBytes,  // the first bytes of a larger file end before its types
+	PastTheBytes,  // the first bytes of a larger file end before its second header
 };
 
 // Where each part of the data that glibc uses lies, as its headers say,
@@ -46,10 +46,7 @@ struct TzifLayout {
 Result<TzifLayout, TzifError> tzif_layout(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 class Tzif;
-// A whole file; or the first bytes of a file of file_size bytes, whose
-// footer is then not read.
 Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file);
-Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
 
 struct TzifType {
 	std::int32_t offset;  // seconds east of UTC
@@ -69,7 +66,7 @@ public:
 	std::string_view footer() const { return footer_; }
 
 private:
-	friend Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> first_bytes, std::uint64_t file_size);
+	friend Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file);
 	std::span<const unsigned char> times_;    // width_ bytes each, big-endian
 	std::size_t width_ = 4;
 	std::span<const unsigned char> type_of_;  // a type index per transition

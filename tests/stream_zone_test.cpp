@@ -270,18 +270,30 @@ INSTANTIATE_TEST_SUITE_P(Footers, CraftedFiles, testing::Values(
 	Crafted{ "none", { 0 }, { 1 }, "" },
 	Crafted{ "no-transitions", {}, {}, "CET-1CEST,M3.5.0,M10.5.0/3" }));
 
+namespace {
+
+// A zone file of this test's own, New York's, named by TZ and loaded by a
+// stream's zone; its path, for the test to replace it.
+std::string load_new_york(StreamZone &zone, const char *name)
+{
+	std::string path = zone_folder() + "/" + name;
+	replace(path, installed("America/New_York"));
+	use_zone("UTC0");
+	use_zone(name);
+	zone.load();
+	return path;
+}
+
+}  // namespace
+
 // Replaced by a rename or written in place, the file is learnt anew, and
 // glibc loads it again; while it stays as it is, nothing is asked.
 TEST(StreamZone, LearnsAReplacedFileAnew)
 {
 	if (installed("America/Chicago").empty())
 		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
-	std::string path = zone_folder() + "/Replaced";
-	replace(path, installed("America/New_York"));
-	use_zone("UTC0");
-	use_zone("Replaced");
 	static StreamZone zone;
-	zone.load();
+	std::string path = load_new_york(zone, "Replaced");
 	const std::int64_t july = 1783180800;
 	EXPECT_EQ(zone.local_time(july)->offset.seconds, -4 * 3600);
 	replace(path, installed("America/Chicago"));
@@ -319,12 +331,8 @@ TEST(StreamZone, TheFirstLineIsOfTheFileAsItIsThen)
 {
 	if (installed("America/Chicago").empty())
 		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
-	std::string path = zone_folder() + "/First";
-	replace(path, installed("America/New_York"));
-	use_zone("UTC0");
-	use_zone("First");
 	static StreamZone zone;
-	zone.load();
+	std::string path = load_new_york(zone, "First");
 	replace(path, installed("America/Chicago"));
 	int in[2], out[2];
 	ASSERT_EQ(pipe(in), 0);
