@@ -1,64 +1,230 @@
 #!/bin/bash
-# The stream beyond one machine: examples/parallel-over-ssh, GNU parallel
-# over real ssh to two hosts made here, converts 100,000 lines with
-# refused ones among them, in a zone given as a POSIX rule, just as one
-# process does; each host gets several blocks, and the program by
-# --basefile alone; every job exits 0 or 1; and with a host lost, the
-# joblog shows it and the recipe fails.
+# examples/parallel-over-ssh against three hosts made here (network
+# namespaces, each with an sshd of its own), for both programs, converting
+# 100,000 lines with refused ones among them: under each fault a user
+# meets, the answers and messages are one process's byte for byte, or the
+# run fails with status 2 and says what is missing; never status 0 or 1
+# with a wrong or missing line.
 #
-#   parallel_ssh.sh DATETOSECS SECSTODATE SCRATCH
+#   parallel_ssh.sh SCENARIO DATETOSECS SECSTODATE SCRATCH
+#
+# plain         nothing wrong: every host takes blocks, and leaves no file
+# zone-missing  host2 has no zone files
+# other-rules   host2 has other rules for the zone, by name and by path
+# localtime     TZ unset, and host2's /etc/localtime another zone
+# host-lost     host3 killed while it converts a block
+# partition     host3's link down while it converts a block
+# two-runs      two runs at once on the same hosts
+# parallel-env  PARALLEL=--retries=3 in the environment
+# full-disk     host3's home full, a program of an earlier run in it
+# no-answers    host3's program reads its input and exits 0 answering nothing
 set -euo pipefail
-datetosecs=$1 secstodate=$2 scratch=$3
+scenario=$1 datetosecs=$2 secstodate=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in parallel rsync; do
-	command -v "$tool" >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+recipe=$here/../examples/parallel-over-ssh
 rm -rf "$scratch"
 . "$here/hosts.sh"
-
 awk -v dates="$scratch/dates" -v counts="$scratch/counts" -f "$here/lines.awk" </dev/null
-
-# Not the machine's zone, so that a host that did not get it answers
-# otherwise.
-export TZ='<-0330>3:30<-0230>,M3.2.0,M11.1.0'
-export PARALLEL_SSH="ssh -F $scratch/ssh_config"
 mkdir -p "$scratch/client"
+
+# Not this machine's zone, and one with daylight saving time, so that a
+# host that converts in any other answers otherwise.
+export TZ=America/New_York
+export EPOCHCONV_SSH="ssh -F $scratch/ssh_config"
 status=0
-fail() { echo "$*"; status=1; }
-# No file in a remote home: what --cleanup leaves, and what there was.
-homes_empty() { [ -z "$(find "$scratch/home1" "$scratch/home2" -type f)" ]; }
-recipe() {
-	in_hub env HOME="$scratch/client" JOBLOG="$scratch/jobs.log" \
-		"$here/../examples/parallel-over-ssh" "$1" "$2" 2/host1,2/host2 300k \
-		>"$scratch/answers" 2>"$scratch/messages"
+fail() { echo "FAIL: $*"; status=1; }
+input_of() { [ "$(basename "$1")" = datetosecs ] && echo "$scratch/dates" || echo "$scratch/counts"; }
+
+# run NAME PROGRAM [BLOCK]: the recipe on the hub into $scratch/NAME.*,
+# its status in $scratch/NAME.rc; env's arguments in $run_env, a command
+# to run it through in $via.
+run() {
+	local rc=0
+	${via:-} ip netns exec "$hub" env ${run_env:-} HOME="$scratch/client" JOBLOG="$scratch/$1.log" \
+		"$recipe" "$2" "$(input_of "$2")" "${hosts:-2/host1,2/host2,2/host3}" "${3:-300k}" \
+		>"$scratch/$1.out" 2>"$scratch/$1.err" || rc=$?
+	echo "$rc" >"$scratch/$1.rc"
 }
-
-for program in "$datetosecs" "$secstodate"; do
-	name=$(basename "$program") input=$scratch/dates
-	[ "$name" = secstodate ] && input=$scratch/counts
-	homes_empty || fail "$name: a remote home was not empty before"
-	rc=0
-	recipe "$program" "$input" || rc=$?
-	[ $rc -eq 1 ] || fail "$name: the recipe's status was $rc, not 1 for refused lines"
-	"$program" --blank - <"$input" >"$scratch/one" 2>/dev/null || true
-	cmp -s "$scratch/answers" "$scratch/one" || fail "$name: the answers differ from one process's"
-	[ "$(wc -l <"$scratch/answers")" -eq 100000 ] || fail "$name: not a line for each line"
-	jobs=$(awk -F'\t' 'NR > 1 { print $2, $7 }' "$scratch/jobs.log")
-	for host in host1 host2; do
-		n=$(printf '%s\n' "$jobs" | awk -v h="$host" '$1 == h' | wc -l)
-		[ "$n" -ge 2 ] || fail "$name: $host ran $n blocks, not several"
+# One process's answers and messages, in the same environment.
+one_process() {
+	local rc=0
+	${via:-} env ${run_env:-} "$2" --blank - <"$(input_of "$2")" >"$scratch/$1.one" 2>"$scratch/$1.one-err" || rc=$?
+	[ "$rc" -eq 1 ] || fail "$1: one process exited $rc, not 1"
+}
+# expect_same NAME PROGRAM: the run gave one process's answers and
+# messages with status 1, as the refused lines ask.
+expect_same() {
+	one_process "$1" "$2"
+	[ "$(cat "$scratch/$1.rc")" -eq 1 ] || fail "$1: status $(cat "$scratch/$1.rc"), not 1: $(cat "$scratch/$1.err")"
+	cmp -s "$scratch/$1.out" "$scratch/$1.one" ||
+		fail "$1: $(cmp "$scratch/$1.out" "$scratch/$1.one" 2>&1 | head -1); $(wc -l <"$scratch/$1.out") lines"
+	grep -v '^parallel-over-ssh: ' "$scratch/$1.err" | cmp -s - "$scratch/$1.one-err" ||
+		fail "$1: the messages are not one process's: $(head -3 "$scratch/$1.err")"
+}
+homes_empty() {
+	local n
+	for n in "$@"; do
+		[ -z "$(ls -A "$scratch/home$n")" ] || fail "host$n's home still holds $(ls -A "$scratch/home$n")"
 	done
-	printf '%s\n' "$jobs" | awk '$2 != 0 && $2 != 1 { bad = 1 } END { exit bad }' ||
-		fail "$name: a job exited other than 0 or 1: $jobs"
-	homes_empty || fail "$name: --cleanup left a file in a remote home"
-done
+}
+# jobs_on HOST NAME: how many jobs the joblog shows on the host.
+jobs_on() { awk -F'\t' -v h="$1" 'NR > 1 && $6 == h' "$scratch/$2.log" | wc -l; }
+# An ssh whose input comes late, so that a fault can come while the
+# program runs on the far side.
+slow_ssh() {
+	printf '#!/bin/sh\n{ sleep 1; cat; } | ssh -F %s "$@"\n' "$scratch/ssh_config" >"$scratch/slow-ssh"
+	chmod +x "$scratch/slow-ssh"
+	export EPOCHCONV_SSH=$scratch/slow-ssh
+}
+# Whether the program $1 runs on host3.
+runs_on_host3() {
+	local pid
+	for pid in $(ip netns pids "${host_ns[3]}"); do
+		[ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && return 0
+	done
+	return 1
+}
+# mid_run NAME PROGRAM ACTION: the recipe, and ACTION while a block of it
+# is converted on host3.
+mid_run() {
+	slow_ssh
+	run "$1" "$2" 50k &
+	local pid=$! try
+	for ((try = 0; try < 300; try++)); do
+		runs_on_host3 "$(basename "$2")" && break
+		sleep 0.02
+	done
+	$3
+	wait "$pid"
+	grep -q 'host3 left out' "$scratch/$1.err" || fail "$1: the fault did not come mid-run: $(cat "$scratch/$1.err")"
+}
+# Host 2 with $1 mounted over the zone folder.
+zone_folder_on_host2() { start_sshd 2 "mount --bind /run/ec/$1 /usr/share/zoneinfo"; }
 
-# host2 lost: its jobs fail in the joblog, and so does the recipe.
-kill "${sshd_pids[1]}"
-wait "${sshd_pids[1]}" 2>/dev/null || true
-rc=0
-recipe "$datetosecs" "$scratch/dates" || rc=$?
-[ $rc -eq 2 ] || fail "with host2 lost, the recipe's status was $rc, not 2"
-awk -F'\t' 'NR > 1 && $2 == "host2" && $7 > 1 { lost = 1 } END { exit !lost }' "$scratch/jobs.log" ||
-	fail "with host2 lost, the joblog shows no failed job of it"
+case $scenario in
+plain)
+	for p in "$datetosecs" "$secstodate"; do
+		name=$(basename "$p")
+		run "$name" "$p" 100k
+		expect_same "$name" "$p"
+		for h in host1 host2 host3; do
+			[ "$(jobs_on "$h" "$name")" -ge 2 ] || fail "$name: $h ran $(jobs_on "$h" "$name") blocks, not several"
+		done
+		homes_empty 1 2 3
+	done
+	# A zone glibc would read as UTC stops the run before anything is sent.
+	rc=0
+	TZ=America/New_Yrok in_hub env HOME="$scratch/client" "$recipe" "$datetosecs" "$scratch/dates" host1 \
+		>"$scratch/utc.out" 2>"$scratch/utc.err" || rc=$?
+	[ "$rc" -eq 2 ] && [ ! -s "$scratch/utc.out" ] && grep -q "unknown time zone 'America/New_Yrok'" "$scratch/utc.err" ||
+		fail "an unknown zone: status $rc, $(cat "$scratch/utc.err")"
+	homes_empty 1
+	;;
+zone-missing)
+	mkdir -p "$scratch/no-zones"
+	zone_folder_on_host2 no-zones
+	for p in "$datetosecs" "$secstodate"; do
+		run "missing-$(basename "$p")" "$p"
+		expect_same "missing-$(basename "$p")" "$p"
+	done
+	;;
+other-rules)
+	# New York without daylight saving time, built as tzdata's files are.
+	mkdir -p "$scratch/other-zones"
+	printf 'Zone America/New_York -5:00 - EST\n' >"$scratch/other.zi"
+	zic -d "$scratch/other-zones" "$scratch/other.zi"
+	zone_folder_on_host2 other-zones
+	for p in "$datetosecs" "$secstodate"; do
+		run "other-$(basename "$p")" "$p"
+		expect_same "other-$(basename "$p")" "$p"
+	done
+	run_env="TZ=/usr/share/zoneinfo/America/New_York" run other-path "$datetosecs"
+	run_env="TZ=/usr/share/zoneinfo/America/New_York" expect_same other-path "$datetosecs"
+	;;
+localtime)
+	[ -e /etc/localtime ] || { echo "no /etc/localtime to stand in for: skipped"; exit 77; }
+	start_sshd 2 "mount --bind /usr/share/zoneinfo/Asia/Tokyo /etc/localtime"
+	# The client's system zone is New York, in a mount namespace of the
+	# recipe's and the one process's own.
+	printf '#!/bin/sh\nmount --bind /usr/share/zoneinfo/America/New_York /etc/localtime && exec "$@"\n' \
+		>"$scratch/new-york"
+	for p in "$datetosecs" "$secstodate"; do
+		name=local-$(basename "$p")
+		via="unshare -m sh $scratch/new-york" run_env="-u TZ" run "$name" "$p"
+		via="unshare -m sh $scratch/new-york" run_env="-u TZ" expect_same "$name" "$p"
+		"$p" --blank - <"$(input_of "$p")" >"$scratch/$name.new-york" 2>/dev/null || true
+		cmp -s "$scratch/$name.new-york" "$scratch/$name.out" || fail "$name: the answers are not New York's"
+	done
+	;;
+host-lost | partition)
+	action="stop_host 3"
+	[ "$scenario" = partition ] && action="cut_link 3"
+	for p in "$datetosecs" "$secstodate"; do
+		name=$scenario-$(basename "$p")
+		start=$SECONDS
+		mid_run "$name" "$p" "$action"
+		expect_same "$name" "$p"
+		((SECONDS - start < 90)) || fail "$name: took $((SECONDS - start)) s"
+		homes_empty 1 2
+		mend_link 3
+		start_sshd 3
+		rm -rf "$scratch/home3"/.epochconv.*
+	done
+	;;
+two-runs)
+	slow_ssh
+	run two-d "$datetosecs" 50k &
+	first=$!
+	run two-s "$secstodate" 50k
+	wait "$first"
+	expect_same two-d "$datetosecs"
+	expect_same two-s "$secstodate"
+	homes_empty 1 2 3
+	;;
+parallel-env)
+	for p in "$datetosecs" "$secstodate"; do
+		run_env="PARALLEL=--retries=3" run "env-$(basename "$p")" "$p"
+		expect_same "env-$(basename "$p")" "$p"
+	done
+	;;
+full-disk)
+	# A home with 64 KiB free, where the program of an earlier run lies
+	# in the folder an earlier recipe used, answering every line wrongly.
+	start_sshd 3 'mount -t tmpfs -o size=256k tmpfs "$3" && mkdir "$3/epochconv" &&
+		printf "#!/bin/sh\necho wrong\n" >"$3/epochconv/datetosecs" && chmod +x "$3/epochconv/datetosecs" &&
+		head -c 196608 /dev/zero >"$3/filler"'
+	for p in "$datetosecs" "$secstodate"; do
+		name=full-$(basename "$p")
+		run "$name" "$p"
+		rc=$(cat "$scratch/$name.rc")
+		[ "$rc" -eq 2 ] || fail "$name: status $rc, not 2"
+		[ ! -s "$scratch/$name.out" ] || fail "$name: answers from a host that could not be given the program"
+		grep -q '^parallel-over-ssh: host3: could not be given the program' "$scratch/$name.err" ||
+			fail "$name: no message names host3: $(cat "$scratch/$name.err")"
+		homes_empty 1 2
+	done
+	;;
+no-answers)
+	# The program as each host runs it: host3, whose /run alone has the
+	# mark, answers nothing; the others run the real program, which they
+	# see in /run/ec.
+	start_sshd 3 'touch /run/answer-nothing'
+	for p in "$datetosecs" "$secstodate"; do
+		name=$(basename "$p")
+		mkdir -p "$scratch/wrapped"
+		cp "$p" "$scratch/real-$name"
+		printf '#!/bin/sh\n[ -e /run/answer-nothing ] && { cat >/dev/null; exit 0; }\nexec /run/ec/real-%s "$@"\n' \
+			"$name" >"$scratch/wrapped/$name"
+		chmod +x "$scratch/wrapped/$name"
+		run "none-$name" "$scratch/wrapped/$name" 100k
+		expect_same "none-$name" "$p"
+		grep -q 'host3 left out of the run: block [0-9]* ([^)]*): 0 lines of answers for [0-9]* lines' \
+			"$scratch/none-$name.err" || fail "none-$name: host3 not left out: $(grep -v ': line' "$scratch/none-$name.err")"
+	done
+	;;
+*)
+	echo "unknown scenario $scenario"
+	exit 2
+	;;
+esac
 exit $status

@@ -1,0 +1,169 @@
+"""What both recipes that spread a stream over machines need: the zone that
+decides the answers, shipped with the program; the input cut into blocks at
+line ends; and the blocks' answers and messages put back together in order,
+with the messages' line numbers counted from the start of the whole file.
+
+Only the standard library, so that any Python 3 of a client can run it.
+"""
+
+import errno
+import hashlib
+import os
+import re
+import stat
+from dataclasses import dataclass, field
+
+ZONE_FOLDER = "/usr/share/zoneinfo"
+SYSTEM_ZONE = "/etc/localtime"
+# The names the shipped files take on the far side, in a folder of the
+# run's own that is also TZDIR there.
+ZONE_NAME = "zone"
+DEFAULT_RULES_NAME = "posixrules"
+
+# glibc takes a TZ that names no zone file as a POSIX rule when it begins
+# with a standard time's name (three letters or more, or <...>) and an
+# offset that sscanf's %hu can read; anything else it takes as UTC.
+RULE_START = re.compile(rb"(?:[A-Za-z]{3,}|<[A-Za-z0-9+-]{3,}>)(?:[+-][ \t\n\v\f\r]*[+-]?[0-9]|[0-9])")
+
+
+class ZoneError(Exception):
+    """TZ is something glibc would quietly take as UTC: nothing is sent."""
+
+
+@dataclass
+class Zone:
+    """What a far process needs to convert as this one does: the TZ to set
+    there, where ZONE_NAME stands for the shipped zone file, and the files
+    to ship."""
+
+    tz: str
+    files: dict = field(default_factory=dict)
+
+    def tz_in(self, folder):
+        """TZ for a process whose shipped files are in folder."""
+        if ZONE_NAME in self.files:
+            return os.path.join(folder, ZONE_NAME)
+        return self.tz
+
+    def environment(self, folder):
+        """TZ and TZDIR for a process whose shipped files are in folder:
+        TZDIR there also holds the default rules glibc reads for a rule
+        without dates, or none where this machine has none."""
+        return {"TZ": self.tz_in(folder), "TZDIR": folder}
+
+    def digest(self):
+        """A name for this zone's files, the same wherever they are."""
+        h = hashlib.sha256(self.tz.encode())
+        for name in sorted(self.files):
+            h.update(name.encode() + b"\0" + hashlib.sha256(self.files[name]).digest())
+        return h.hexdigest()[:16]
+
+
+def read_zone_file(path):
+    """The bytes of a file glibc would read as a zone, or None."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    # A TZif file starts with its magic and a 44-byte header.
+    return data if len(data) >= 44 and data.startswith(b"TZif") else None
+
+
+def zone_of(environ=None):
+    """The Zone that TZ in environ (os.environ by default) means here, as
+    glibc resolves it; ZoneError where glibc would take UTC for a TZ that
+    names no file and is no rule."""
+    environ = os.environ if environ is None else environ
+    folder = environ.get("TZDIR") or ZONE_FOLDER
+    files = {}
+    default_rules = read_zone_file(os.path.join(folder, DEFAULT_RULES_NAME))
+    if default_rules is not None:
+        files[DEFAULT_RULES_NAME] = default_rules
+    tz = environ.get("TZ")
+    if tz is None:
+        # The system's zone, or UTC where it has none, as glibc does.
+        data = read_zone_file(SYSTEM_ZONE)
+        if data is None:
+            return Zone("UTC0", files)
+        return Zone(ZONE_NAME, {**files, ZONE_NAME: data})
+    name = tz[1:] if tz.startswith(":") else tz
+    if not name:
+        return Zone("UTC0", files)
+    data = read_zone_file(name if name.startswith("/") else os.path.join(folder, name))
+    if data is not None:
+        return Zone(ZONE_NAME, {**files, ZONE_NAME: data})
+    if RULE_START.match(os.fsencode(name)):
+        return Zone(tz, files)
+    raise ZoneError(f"unknown time zone '{tz}': it names no zone file under {folder} and is no POSIX rule,"
+                    " so every host would convert in UTC")
+
+
+@dataclass
+class Block:
+    """Lines first_line to first_line + lines - 1 of the input, which lie at
+    bytes offset to offset + length - 1."""
+
+    index: int
+    offset: int
+    length: int
+    first_line: int
+    lines: int
+
+    def describe(self):
+        last = self.first_line + self.lines - 1
+        return (f"block {self.index + 1} (lines {self.first_line}-{last}, "
+                f"bytes {self.offset}-{self.offset + self.length - 1})")
+
+
+def cut_blocks(path, size):
+    """The regular file at path cut into blocks of about size bytes, each
+    ending at a line end but the last, which may end without one; a line
+    longer than size makes its block longer."""
+    blocks = []
+    offset = first_line = 0
+    with open(path, "rb") as f:
+        status = os.fstat(f.fileno())
+        if not stat.S_ISREG(status.st_mode):
+            # A pipe's size says nothing of its lines, which would be lost.
+            raise OSError(errno.EINVAL, "not a regular file, which the blocks are cut from", path)
+        total = status.st_size
+        while offset < total:
+            f.seek(offset)
+            data = f.read(size)
+            while offset + len(data) < total and b"\n" not in data:
+                data += f.read(size)
+            if offset + len(data) < total:
+                end = data.rfind(b"\n", 0, size)
+                data = data[:(end if end >= 0 else data.find(b"\n")) + 1]
+            lines = data.count(b"\n") + (not data.endswith(b"\n"))
+            blocks.append(Block(len(blocks), offset, len(data), first_line + 1, lines))
+            offset += len(data)
+            first_line += lines
+    return blocks
+
+
+def count_lines(path):
+    """The number of lines a program wrote to the file at path."""
+    n = 0
+    with open(path, "rb") as f:
+        while piece := f.read(1 << 20):
+            n += piece.count(b"\n")
+    return n
+
+
+MESSAGE_LINE = re.compile(rb"^([^:\n]*: line )([0-9]+)(: )", re.MULTILINE)
+
+
+def renumber(messages, first_line):
+    """A block's messages with their line numbers counted from the start of
+    the whole input rather than the block's."""
+    return MESSAGE_LINE.sub(lambda m: m[1] + str(int(m[2]) + first_line - 1).encode() + m[3], messages)
+
+
+def parse_size(text):
+    """A block size such as 300k or 10M (powers of 1024)."""
+    m = re.fullmatch(r"([0-9]+)([kKmMgG]?)", text)
+    if not m or int(m[1]) == 0:
+        raise ValueError(f"invalid block size '{text}'")
+    return int(m[1]) << {"": 0, "k": 10, "m": 20, "g": 30}[m[2].lower()]
