@@ -27,9 +27,11 @@ constexpr std::string_view help =
 	"  -                   read a date and a time from each line of standard\n"
 	"                      input and print a line for each\n"
 	"  --blank             with -, print an empty line for each line refused\n"
-	"  --strict            refuse text after a number, a month, day, hour, minute\n"
-	"                      or second outside its usual range, and a time that\n"
-	"                      does not exist in the zone, as in a skipped hour\n"
+	"  --strict            refuse text after a number, a year of fewer than four\n"
+	"                      digits or outside 1-9999, a month, day, hour, minute\n"
+	"                      or second outside its usual range, a time that does\n"
+	"                      not exist in the zone, as in a skipped hour, an extra\n"
+	"                      operand, and an unknown zone\n"
 	"\n"
 	"Each number is a decimal integer that may follow white space and carry a\n"
 	"sign. A value outside its usual range carries into the next unit: 13/1/2026\n"
@@ -56,14 +58,17 @@ struct Notation {
 	std::array<int, 3> least, most;
 	std::string_view after;  // "' after the year"
 	std::size_t day;         // the number that is a day of the month, or 3
+	std::size_t year;        // the number written with four digits or more, or 3
 };
 
+// Years of four digits, 1 to 9999, are those whose counts secstodate
+// --strict reads back, and a two-digit year is the likeliest typo.
 constexpr Notation date_notation{ "invalid date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" },
-				  { " is not 1 to 12", "", "" }, { 1, 1, INT_MIN }, { 12, 31, INT_MAX },
-				  "' after the year", 1 };
+				  { " is not 1 to 12", "", " is not 1 to 9999" }, { 1, 1, 1 }, { 12, 31, 9999 },
+				  "' after the year", 1, 2 };
 constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" },
 				  { " is not 0 to 23", " is not 0 to 59", " is not 0 to 60" }, { 0, 0, 0 }, { 23, 59, 60 },
-				  "' after the second", 3 };
+				  "' after the second", 3, 3 };
 // The day's range in a month of each length, 28 to 31 days.
 constexpr std::array<std::string_view, 4> day_ranges{ " is not 1 to 28", " is not 1 to 29", " is not 1 to 30",
 							" is not 1 to 31" };
@@ -75,14 +80,26 @@ Refusal refusal(std::string_view arg, const Notation &notation, const NumberFaul
 	return Refusal(notation.invalid, Quoted{ arg }, "': ", notation.names[fault.which], " out of range");
 }
 
-// What --strict refuses of an argument that the Parts let through: text
-// after its third number, or a number outside its usual range, a day's
-// up to the month's last.
+// How many digits the third number of an argument was written with: those
+// just before the end of its reading.
+std::size_t third_number_digits(std::string_view arg, const NumbersRead &read)
+{
+	std::size_t digits = 0;
+	while (digits < read.end && is_digit(arg[read.end - digits - 1]))
+		digits++;
+	return digits;
+}
+
+// What --strict refuses of an argument that a plain run lets through: text
+// after its third number, a year of fewer than four digits, or a number
+// outside its usual range, a day's up to the month's last.
 std::optional<Refusal> strict_refusal(std::string_view arg, const Notation &notation, const NumbersRead &read,
 				      int last_day = 31)
 {
 	if (read.end < arg.size())
 		return Refusal(notation.invalid, Quoted{ arg }, "': text '", Quoted{ slice(arg, read.end) }, notation.after);
+	if (notation.year == 2 && third_number_digits(arg, read) < 4)
+		return Refusal(notation.invalid, Quoted{ arg }, "': year has fewer than four digits");
 	for (std::size_t i = 0; i < 3; i++) {
 		bool day = i == notation.day;
 		int most = day ? last_day : notation.most[i];
@@ -118,9 +135,7 @@ template <TimeZone Zone>
 bool exists(Zone &zone, const Moment &moment, const std::tm &wanted)
 {
 	std::optional<LocalTime> back = zone.local_time(moment.count);
-	return back && back->civil.year == wanted.tm_year + 1900LL && back->civil.month == wanted.tm_mon + 1 &&
-	       back->civil.day == wanted.tm_mday && back->civil.hour == wanted.tm_hour &&
-	       back->civil.minute == wanted.tm_min && back->civil.second == wanted.tm_sec;
+	return back && back->civil == civil_of(wanted);
 }
 
 // The line for a date and a time, or why there is none.

@@ -48,6 +48,7 @@ struct Civil {
 	int hour;
 	int minute;
 	int second;
+	bool operator==(const Civil &) const = default;
 };
 
 // The UTC year of a count of seconds, and how many days into it and the

@@ -127,6 +127,14 @@ void warn_unknown_zone(const Program &program)
 	report(program.name, Message("warning: unknown time zone '", quote(zone_setting().tz), "'; using UTC"));
 }
 
+// --strict converts nothing in a zone glibc does not know, where it would
+// take UTC; the status.
+int refuse_unknown_zone(const Program &program)
+{
+	report(program.name, Message("unknown time zone '", quote(zone_setting().tz), "'"));
+	return static_cast<int>(Status::Failed);
+}
+
 // Writes text on standard output; the status, which a failed write must
 // not leave at 0.
 int write_output(const Program &program, std::string_view text)
@@ -138,22 +146,47 @@ int write_output(const Program &program, std::string_view text)
 	return static_cast<int>(Status::Failed);
 }
 
+// Whether glibc would read the zone from the stream's own input, as with
+// TZ=/proc/self/fd/0: it would take the lines for a zone file.
+bool zone_is_input()
+{
+	FileStatus zone = identify(zone_path()).file, input = descriptor_status(standard_input);
+	return zone.exists && input.exists && zone.device_major == input.device_major &&
+	       zone.device_minor == input.device_minor && zone.inode == input.inode;
+}
+
 int stream(const Program &program, const CommandLine &line)
 {
 	// Too large for the stack of a small program, and all zeros at first.
 	static constinit StreamZone zone;
+	if (zone_is_input()) {
+		report(program.name, Message("time zone '", quote(zone_setting().tz), "' is the stream's own input"));
+		return static_cast<int>(Status::Failed);
+	}
 	std::optional<std::tm> epoch = zone.load();
-	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown())
+	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown()) {
+		if (line.checking == Checking::Strict)
+			return refuse_unknown_zone(program);
 		warn_unknown_zone(program);
+	}
 	return run_stream(program, zone, { standard_input, standard_output, line.refused, line.checking });
 }
 
 int single_run(const Program &program, const CommandLine &line)
 {
-	if (line.operand_count > program.operand_count)
-		report(program.name, extra_operand_warning(line.operands[program.operand_count]));
+	if (line.checking == Checking::Strict && zone_is_unknown())
+		return refuse_unknown_zone(program);
 	GlibcZone zone;
 	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
+	// One message a run: an extra operand is named only where the others
+	// were converted.
+	if (answer && line.operand_count > program.operand_count) {
+		std::string_view extra = line.operands[program.operand_count];
+		if (line.checking == Checking::Strict)
+			answer = Failure{ extra_operand_refusal(extra) };
+		else
+			report(program.name, extra_operand_warning(extra));
+	}
 	if (!answer) {
 		report(program.name, answer.error().text());
 		return static_cast<int>(Status::Failed);

@@ -102,9 +102,7 @@ Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, O
 			return Failure{ Unsampled::NoAnswer };
 		Civil mine = civil_from_seconds(sample.at + local->tm_gmtoff);
 		LocalTime theirs = local_time_of(*local);
-		if (mine.year != theirs.civil.year || mine.month != theirs.civil.month || mine.day != theirs.civil.day ||
-		    mine.hour != theirs.civil.hour || mine.minute != theirs.civil.minute ||
-		    mine.second != theirs.civil.second)
+		if (mine != theirs.civil)
 			return Failure{ Unsampled::NotArithmetic };
 		if (!table.rule_offset(theirs.offset))
 			return Failure{ Unsampled::OtherZone };

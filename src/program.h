@@ -19,7 +19,7 @@ class StreamZone;
 inline constexpr std::size_t max_operands = 2;
 using Operands = std::span<const std::string_view>;
 
-// How a conversion takes what it is given: as the Parts say, which lets
+// How a conversion takes what it is given: as glibc reads it, which lets
 // through text after the numbers, fields outside their ranges and local
 // times that do not exist; or, on request, refusing them.
 enum class Checking { AsGlibc, Strict };
@@ -38,6 +38,18 @@ struct Converted {
 // operands, so it must be written before they go: in a stream, before the
 // next line is read over them.
 using Answer = Result<Converted, Refusal>;
+
+// What a single run or a stream line gets for the first operand past those
+// its conversion takes: a warning that it is ignored, or under --strict a
+// refusal.
+inline Message extra_operand_warning(std::string_view operand)
+{
+	return Message("warning: extra operand '", quote(operand), "' ignored");
+}
+inline Refusal extra_operand_refusal(std::string_view operand)
+{
+	return Refusal("extra operand '", Quoted{ operand }, "'");
+}
 
 struct Program {
 	std::string_view name;

@@ -133,7 +133,8 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 }
 
 // What a line gets: the conversion of its fields, and the first field
-// after its operands, which is ignored with a warning, as a single run's.
+// after its operands, which is ignored with a warning, as a single run's,
+// or refused under --strict.
 struct LineAnswer {
 	Answer answer;
 	std::string_view extra;
@@ -154,8 +155,15 @@ LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine
 	std::size_t given = split.count - first;
 	if (given < program.operand_count)
 		return { Failure{ Refusal(program.expects) }, {} };
-	std::string_view extra = given > program.operand_count ? split.fields[first + program.operand_count] : std::string_view();
-	return { program.convert({ split.fields.data() + first, program.operand_count }, zone, checking), extra };
+	Answer answer = program.convert({ split.fields.data() + first, program.operand_count }, zone, checking);
+	if (!answer || given == program.operand_count)
+		return { answer, {} };
+	// One message a line: an extra field is named only where the operands
+	// were converted.
+	std::string_view extra = split.fields[first + program.operand_count];
+	if (checking == Checking::Strict)
+		return { Failure{ extra_operand_refusal(extra) }, {} };
+	return { answer, extra };
 }
 
 // Reports what ended the stream, after the lines before it where the read
@@ -237,11 +245,6 @@ int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setu
 	if (!flushed)
 		return end_with_error(program, flushed.error(), out);
 	return status;
-}
-
-Message extra_operand_warning(std::string_view operand)
-{
-	return Message("warning: extra operand '", quote(operand), "' ignored");
 }
 
 }  // namespace epochconv

@@ -86,8 +86,4 @@ struct StreamSetup {
 // every line was converted, 1 if any was refused or the stream failed.
 int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup);
 
-// The warning that an operand after those a conversion takes is ignored,
-// of a single run's command line or of a stream's line.
-Message extra_operand_warning(std::string_view operand);
-
 }  // namespace epochconv

@@ -116,6 +116,11 @@ FileId identify(const Path &path)
 	return { file, is_link ? link : FileStatus{} };
 }
 
+FileStatus descriptor_status(int fd)
+{
+	return status_at(fd, "", AT_EMPTY_PATH);
+}
+
 namespace {
 
 // All that fits into `into` from fd, and whether the file holds more.

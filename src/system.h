@@ -94,6 +94,8 @@ struct FileId {
 	bool operator==(const FileId &) const = default;
 };
 FileId identify(const Path &path);
+// The status of the file an open descriptor reads.
+FileStatus descriptor_status(int fd);
 
 // A regular file as read: all of it, or the first bytes of one larger than
 // the buffer, or why there is nothing.

@@ -125,10 +125,14 @@ UtcOffset offset_of(const std::tm &local)
 	return { static_cast<std::int32_t>(local.tm_gmtoff), local.tm_isdst > 0 };
 }
 
+Civil civil_of(const std::tm &fields)
+{
+	return { fields.tm_year + 1900LL, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec };
+}
+
 LocalTime local_time_of(const std::tm &local)
 {
-	Civil civil{ local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec };
-	return { civil, offset_of(local) };
+	return { civil_of(local), offset_of(local) };
 }
 
 std::optional<Moment> glibc_mktime(const std::tm &wanted)

@@ -57,6 +57,8 @@ using Oracle = std::optional<std::tm> (*)(std::int64_t t);
 std::optional<std::tm> glibc_local_time(std::int64_t t);
 UtcOffset offset_of(const std::tm &local);
 LocalTime local_time_of(const std::tm &local);
+// The civil fields of a broken-down time, its year counted from 0.
+Civil civil_of(const std::tm &fields);
 // mktime's answer, which starts its search from the offset its last call
 // found: a new process's only on its first call.
 std::optional<Moment> glibc_mktime(const std::tm &wanted);

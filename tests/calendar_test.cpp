@@ -6,6 +6,7 @@
 #include <random>
 
 #include "calendar.h"
+#include "oracle.h"
 
 using namespace epochconv;
 
@@ -17,10 +18,7 @@ void expect_as_gmtime(std::int64_t t)
 	std::tm utc;
 	ASSERT_NE(gmtime_r(&x, &utc), nullptr) << t;
 	Civil c = civil_from_seconds(t);
-	ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second }),
-		  std::vector<std::int64_t>({ utc.tm_year + 1900LL, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min,
-					      utc.tm_sec }))
-		<< t;
+	ASSERT_EQ(c, civil_of(utc)) << t;
 	YearDay in_year = year_day_of(t);
 	ASSERT_EQ(std::vector<std::int64_t>({ in_year.year, in_year.days_in, in_year.leap }),
 		  std::vector<std::int64_t>({ c.year, utc.tm_yday, is_leap_year(c.year) }))

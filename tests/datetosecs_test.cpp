@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -258,6 +260,15 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		{ UTC, { "1/1/2026", "-1:00:00" }, "invalid time '-1:00:00': hour is not 0 to 23" },
 		{ UTC, { "1/1/2026", "0:60:0" }, "invalid time '0:60:0': minute is not 0 to 59" },
 		{ UTC, { "1/1/2026", "0:0:61" }, "invalid time '0:0:61': second is not 0 to 60" },
+		{ UTC, { "7/4/26", "12:00:00" }, "invalid date '7/4/26': year has fewer than four digits" },
+		{ UTC, { "1/1/70", "0:0:0" }, "invalid date '1/1/70': year has fewer than four digits" },
+		{ UTC, { "1/1/+999", "0:0:0" }, "invalid date '1/1/+999': year has fewer than four digits" },
+		{ UTC, { "1/1/0", "0:0:0" }, "invalid date '1/1/0': year has fewer than four digits" },
+		{ UTC, { "1/1/0000", "0:0:0" }, "invalid date '1/1/0000': year is not 1 to 9999" },
+		{ UTC, { "1/1/-0005", "0:0:0" }, "invalid date '1/1/-0005': year is not 1 to 9999" },
+		{ UTC, { "1/1/10000", "0:0:0" }, "invalid date '1/1/10000': year is not 1 to 9999" },
+		{ UTC, { "1/1/2147483647", "0:0:0" }, "invalid date '1/1/2147483647': year is not 1 to 9999" },
+		{ UTC, { "7/4/2026", "1:00:00", "PM" }, "extra operand 'PM'" },
 		// A leap second POSIX allows for, which this zone has not.
 		{ UTC, { "12/31/2016", "23:59:60" }, "moment '12/31/2016 23:59:60' does not exist in this time zone" },
 		{ NEWYORK, { "3/8/2026", "2:30:00" }, "moment '3/8/2026 2:30:00' does not exist in this time zone" },
@@ -268,6 +279,7 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
 		RunResult lenient = datetosecs(c.args, c.tz);
 		EXPECT_EQ(lenient.status, 0);
+		EXPECT_NE(lenient.out, "");
 		Args strict = c.args;
 		strict.insert(strict.begin(), "--strict");
 		RunResult r = datetosecs(strict, c.tz);
@@ -288,7 +300,8 @@ TEST(Strict, TakesWhatIsRight)
 		Args args;
 	} cases[] = {
 		{ UTC, { "2/29/2024", "23:59:59" } }, { UTC, { " +01/\t1/ 1970", " 0:0:00" } },
-		{ UTC, { "1/1/70", "0:0:0" } },       { UTC, { "12/31/9999", "0:0:0" } },
+		{ UTC, { "7/4/0026", "0:0:0" } },     { UTC, { "12/31/9999", "0:0:0" } },
+		{ UTC, { "1/1/0001", "0:0:0" } },     { UTC, { "1/1/+01000", "0:0:0" } },
 		{ UTC, { "4/30/2026", "0:59:59" } },  { NEWYORK, { "11/1/2026", "1:30:00" } },
 		{ NEWYORK, { "3/8/2026", "3:00:00" } }, { NEWYORK, { "3/8/2026", "1:59:59" } },
 	};
@@ -335,7 +348,8 @@ TEST(Strict, SecondsSkippedWithinAMinute)
 	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:58" }, path).out, line(999999990));
 }
 
-// Operands after the two are ignored, as the Parts say, but not silently.
+// Operands after the two are ignored, but not silently; where the two are
+// refused, the refusal is the one message.
 TEST(ExtraOperands, AreIgnoredWithAWarning)
 {
 	for (const Args &args : { Args{ "1/1/1970", "0:0:1", "third" }, Args{ "--", "1/1/1970", "0:0:1", "-" } }) {
@@ -343,6 +357,12 @@ TEST(ExtraOperands, AreIgnoredWithAWarning)
 		EXPECT_EQ(r.out, line(1));
 		EXPECT_EQ(r.err, "datetosecs: warning: extra operand '" + args.back() + "' ignored\n");
 		EXPECT_EQ(r.status, 0);
+	}
+	for (const Args &args : { Args{ "1/1", "0:0:1", "third" }, Args{ "--strict", "1/1/1970", "0:0", "third" } }) {
+		RunResult r = datetosecs(args, UTC);
+		EXPECT_EQ(r.err.find("third"), std::string::npos) << r.err;
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		EXPECT_EQ(r.status, 1);
 	}
 }
 

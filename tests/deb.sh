@@ -6,8 +6,6 @@ set -eu
 build=$1 scratch=$2 static=$3
 rm -rf "$scratch"
 mkdir -p "$scratch"
-# cpack installs from the build tree, over the user's manifest there.
-. "$(dirname "$0")/keep_manifest.sh"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >/dev/null
 deb=$(ls "$scratch"/*.deb)
 

@@ -113,12 +113,8 @@ void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moment
 		ASSERT_EQ(got.has_value(), want.has_value()) << t;
 		if (!want)
 			continue;
-		Civil c = got->civil;
-		ASSERT_EQ(std::vector<std::int64_t>({ c.year, c.month, c.day, c.hour, c.minute, c.second, got->offset.seconds,
-						      got->offset.dst }),
-			  std::vector<std::int64_t>({ want->tm_year + 1900LL, want->tm_mon + 1, want->tm_mday, want->tm_hour,
-						      want->tm_min, want->tm_sec, want->tm_gmtoff, want->tm_isdst > 0 }))
-			<< "at " << t;
+		ASSERT_EQ(got->civil, civil_of(*want)) << "at " << t;
+		ASSERT_EQ(got->offset, offset_of(*want)) << "at " << t;
 		SpanTable::Lookup found = zone.table().find(t);
 		if (found.kind != SpanTable::Lookup::Kind::Known)
 			continue;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@
 #include "zone.h"
 
 #include "crafted.h"
+
+namespace epochconv {
+// Civil fields and offsets as a failed assertion shows them.
+inline void PrintTo(const Civil &c, std::ostream *os)
+{
+	*os << c.year << '-' << c.month << '-' << c.day << ' ' << c.hour << ':' << c.minute << ':' << c.second;
+}
+inline void PrintTo(const UtcOffset &o, std::ostream *os)
+{
+	*os << o.seconds << (o.dst ? " s, DST" : " s");
+}
+}  // namespace epochconv
 
 // Makes TZ the zone of this process, as a new process would load it.
 void use_zone(const char *tz);

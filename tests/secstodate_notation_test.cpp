@@ -82,7 +82,7 @@ TEST(ReadCount, AsStrptimeReadsItAtTheEdges)
 		ASSERT_NO_FATAL_FAILURE(expect_read_as_strptime(text));
 }
 
-// strftime's line, with the Part's format, for a broken-down time.
+// strftime's line, in secstodate's format, for a broken-down time.
 std::string strftime_line(const std::tm &tm)
 {
 	char buffer[80];

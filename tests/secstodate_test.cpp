@@ -184,9 +184,14 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		EXPECT_EQ(r.status, 0) << count;
 	}
 	EXPECT_EQ(secstodate({ "--strict", "253402318799" }, NEWYORK).out, "-fromtime=12/31/9999 -fromtime=23:59\n");
+	// An operand past the count, refused as a typo of its own.
+	RunResult r = secstodate({ "--strict", "1783180800", "000" }, UTC);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "secstodate: extra operand '000'\n");
+	EXPECT_EQ(r.status, 1);
 }
 
-// Operands after the first are ignored, as the Parts say, but not
+// Operands after the first are ignored, but not
 // silently: xargs without -n 1 would lose them.
 TEST(ExtraOperands, AreIgnoredWithAWarning)
 {
@@ -194,6 +199,10 @@ TEST(ExtraOperands, AreIgnoredWithAWarning)
 	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:00\n");
 	EXPECT_EQ(r.err, "secstodate: warning: extra operand '86400' ignored\n");
 	EXPECT_EQ(r.status, 0);
+	// Where the count is refused, the refusal is the one message.
+	r = secstodate({ "soon", "86400" }, UTC);
+	EXPECT_EQ(r.err, "secstodate: invalid count of seconds 'soon': expected decimal digits\n");
+	EXPECT_EQ(r.status, 1);
 }
 
 TEST(Output, FailedWriteIsAnError)

@@ -179,6 +179,40 @@ TEST(Stream, StrictLinesAsSingleRuns)
 	}
 }
 
+// A line gives one message, whatever its fields: a refused one is named,
+// not the field after it, which --strict refuses where the rest converts.
+TEST(Stream, OneMessageALine)
+{
+	Spawn how;
+	how.args = { "-" };
+	how.input = "--strict 5\n5 6\n";
+	RunResult r = run(SECSTODATE, how);
+	EXPECT_EQ(r.err, "secstodate: line 1: invalid count of seconds '--strict': expected decimal digits\n"
+			 "secstodate: line 2: warning: extra operand '6' ignored\n");
+	how.args = { "--strict", "--blank", "-" };
+	r = run(SECSTODATE, how);
+	EXPECT_EQ(r.out, "\n\n");
+	EXPECT_EQ(r.err, "secstodate: line 1: invalid count of seconds '--strict': expected decimal digits\n"
+			 "secstodate: line 2: extra operand '6'\n");
+	EXPECT_EQ(r.status, 1);
+}
+
+// A zone that is the stream's own input would take its lines for a zone
+// file: it is refused before a line is read.
+TEST(Stream, AZoneThatIsTheInputIsRefused)
+{
+	for (const char *prog : { SECSTODATE, DATETOSECS }) {
+		Spawn how;
+		how.args = { "-" };
+		how.tz = "/proc/self/fd/0";
+		how.input = "1783180800\n5\n";
+		RunResult r = run(prog, how);
+		EXPECT_EQ(r.out, "");
+		EXPECT_NE(r.err.find(": time zone '/proc/self/fd/0' is the stream's own input\n"), std::string::npos) << r.err;
+		EXPECT_EQ(r.status, 1);
+	}
+}
+
 // The blank lines of --blank stand where the refused lines stood.
 TEST(Stream, StrictBlankLines)
 {

@@ -15,7 +15,8 @@
 #include "harness.h"
 
 // A zone glibc cannot find falls back to UTC: the answer stays UTC's and
-// the status 0, and one line on standard error says why.
+// the status 0, and one line on standard error says why; --strict converts
+// nothing in it, a stream reading no line, and fails with status 1.
 struct Zone {
 	const char *tz;
 	bool unknown;
@@ -64,6 +65,16 @@ TEST_P(Zones, UnknownOnesAreSaid)
 			Spawn utc = how;
 			utc.tz = "UTC0";
 			EXPECT_EQ(r.out, run(p.prog, utc).out);
+		}
+		Spawn strict = how;
+		strict.args.insert(strict.args.begin(), "--strict");
+		RunResult s = run(p.prog, strict);
+		if (z.unknown) {
+			EXPECT_EQ(s.out, "");
+			EXPECT_EQ(s.err, p.name + std::string(": unknown time zone '") + z.tz + "'\n");
+			EXPECT_EQ(s.status, 1);
+		} else {
+			EXPECT_EQ(s.err.find("unknown time zone"), std::string::npos) << s.err;
 		}
 	}
 }

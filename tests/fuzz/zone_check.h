@@ -20,10 +20,7 @@ inline bool same_answer(epochconv::StreamZone &zone, std::int64_t t)
 	std::optional<epochconv::LocalTime> got = zone.local_time(t);
 	if (want.has_value() != got.has_value())
 		return false;
-	return !want || (got->offset == epochconv::offset_of(*want) &&
-			 got->civil.year == want->tm_year + 1900LL && got->civil.month == want->tm_mon + 1 &&
-			 got->civil.day == want->tm_mday && got->civil.hour == want->tm_hour &&
-			 got->civil.minute == want->tm_min && got->civil.second == want->tm_sec);
+	return !want || (got->offset == epochconv::offset_of(*want) && got->civil == epochconv::civil_of(*want));
 }
 
 // Each transition the file holds and a second either side, and the ends
