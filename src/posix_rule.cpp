@@ -151,46 +151,55 @@ std::optional<ChangeDate> read_month_week_day(Cursor &at)
 	}
 	if (parts[0] < 1 || parts[0] > 12 || parts[1] < 1 || parts[1] > 5 || parts[2] > 6)
 		return std::nullopt;
-	return ChangeDate{ ChangeKind::MonthWeekDay, static_cast<int>(parts[2]), static_cast<int>(parts[0]),
-			   static_cast<int>(parts[1]), 0 };
+	return ChangeDate{ .kind = ChangeKind::MonthWeekDay,
+			   .month = static_cast<int>(parts[0]),
+			   .week = static_cast<int>(parts[1]),
+			   .weekday = static_cast<int>(parts[2]) };
 }
 
-// [,]date[/time]; with nothing left, the US end date, as only the end can
-// be missing here: a rule without a start has default dates.
+// Jn (1 to 365) or n (0 to 365).
+std::optional<ChangeDate> read_day_of_year(Cursor &at)
+{
+	bool julian = at.skip_if('J');
+	if (!is_digit(at.peek()))
+		return std::nullopt;
+	unsigned long day = read_day_number(at);
+	if (day > 365 || (julian && day == 0))
+		return std::nullopt;
+	return ChangeDate{ .kind = julian ? ChangeKind::JulianNoLeap : ChangeKind::ZeroBased, .day = static_cast<int>(day) };
+}
+
+// /[-]hh[:mm[:ss]] after a date, glibc's 2:00 where the hours are missing.
+std::optional<std::int32_t> read_change_time(Cursor &at)
+{
+	if (at.at_end())
+		return std::nullopt;
+	bool negative = at.skip_if('-');
+	ClockTime clock = read_clock(at, { 2, 0, 0 }).value_or(ClockTime{ 2, 0, 0 });
+	auto seconds = static_cast<std::int32_t>(clock.hours * 3600 + clock.minutes * 60 + clock.seconds);
+	return negative ? -seconds : seconds;
+}
+
+// [,]date[/time], the date Jn, n or Mm.w.d; with nothing left, the US end
+// date, as only the end can be missing here: a rule without a start has
+// default dates.
 std::optional<ChangeDate> read_change(Cursor &at)
 {
 	at.skip_if(',');
-	ChangeDate date{};
-	if (at.peek() == 'J' || is_digit(at.peek())) {
-		bool julian = at.peek() == 'J';
-		if (julian)
-			at.skip();
-		if (!is_digit(at.peek()))
-			return std::nullopt;
-		unsigned long day = read_day_number(at);
-		if (day > 365 || (julian && day == 0))
-			return std::nullopt;
-		date = { julian ? ChangeKind::JulianNoLeap : ChangeKind::ZeroBased, static_cast<int>(day), 0, 0, 0 };
-	} else if (at.peek() == 'M') {
-		std::optional<ChangeDate> month_week_day = read_month_week_day(at);
-		if (!month_week_day)
-			return std::nullopt;
-		date = *month_week_day;
-	} else if (at.at_end()) {
-		date = { ChangeKind::MonthWeekDay, 0, 11, 1, 0 };
-	} else {
-		return std::nullopt;
-	}
-	date.time = 2 * 3600;
-	if (!at.at_end() && at.peek() != '/' && at.peek() != ',')
+	std::optional<ChangeDate> date;
+	if (at.peek() == 'J' || is_digit(at.peek()))
+		date = read_day_of_year(at);
+	else if (at.peek() == 'M')
+		date = read_month_week_day(at);
+	else if (at.at_end())
+		date = ChangeDate{ .kind = ChangeKind::MonthWeekDay, .month = 11, .week = 1, .weekday = 0 };
+	if (!date || (!at.at_end() && at.peek() != '/' && at.peek() != ','))
 		return std::nullopt;
 	if (at.skip_if('/')) {
-		if (at.at_end())
+		std::optional<std::int32_t> time = read_change_time(at);
+		if (!time)
 			return std::nullopt;
-		bool negative = at.skip_if('-');
-		ClockTime clock = read_clock(at, { 2, 0, 0 }).value_or(ClockTime{ 2, 0, 0 });
-		auto seconds = static_cast<std::int32_t>(clock.hours * 3600 + clock.minutes * 60 + clock.seconds);
-		date.time = negative ? -seconds : seconds;
+		date->time = *time;
 	}
 	return date;
 }

@@ -18,13 +18,15 @@ enum class ChangeKind {
 	MonthWeekDay,  // Mm.w.d: weekday d of week w (5 the last) of month m
 };
 
-// When daylight saving time starts or ends in a year.
+// When daylight saving time starts or ends in a year; each part is read
+// only for the kinds its comment names.
 struct ChangeDate {
 	ChangeKind kind;
-	int day;      // JulianNoLeap, ZeroBased; weekday for MonthWeekDay, 0 Sunday
-	int month;    // MonthWeekDay
-	int week;     // MonthWeekDay
-	std::int32_t time;  // seconds after local midnight, may be negative
+	int day = 0;      // JulianNoLeap, ZeroBased: the day of the year
+	int month = 0;    // MonthWeekDay: 1 to 12
+	int week = 0;     // MonthWeekDay: 1 to 5, 5 the last
+	int weekday = 0;  // MonthWeekDay: 0 Sunday to 6
+	std::int32_t time = 2 * 3600;  // seconds after local midnight, may be negative
 };
 
 // How glibc goes on from the standard time's name and offset.

@@ -82,7 +82,7 @@ std::int64_t rule_change(const ChangeDate &date, std::int64_t year, std::int32_t
 		std::int64_t next = date.month == 12 ? days_from_civil(year + 1, 1, 1)
 						     : days_from_civil(year, date.month + 1, 1);
 		// 1970-01-01 was a Thursday.
-		std::int64_t d = floor_mod(date.day - floor_mod(first + 4, 7), 7);
+		std::int64_t d = floor_mod(date.weekday - floor_mod(first + 4, 7), 7);
 		for (int week = 1; week < date.week && first + d + 7 < next; week++)
 			d += 7;
 		day = first + d;

@@ -22,6 +22,7 @@ set -euo pipefail
 scenario=$1 datetosecs=$2 secstodate=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
 recipe=$here/../examples/parallel-over-ssh
+[ -x /usr/bin/python3 ] || { echo "no /usr/bin/python3 for the recipe: skipped"; exit 77; }
 rm -rf "$scratch"
 . "$here/hosts.sh"
 awk -v dates="$scratch/dates" -v counts="$scratch/counts" -f "$here/lines.awk" </dev/null
