@@ -260,6 +260,8 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		{ UTC, { "1/1/2026", "-1:00:00" }, "invalid time '-1:00:00': hour is not 0 to 23" },
 		{ UTC, { "1/1/2026", "0:60:0" }, "invalid time '0:60:0': minute is not 0 to 59" },
 		{ UTC, { "1/1/2026", "0:0:61" }, "invalid time '0:0:61': second is not 0 to 60" },
+		{ UTC, { "1/1/2026", "0:-1:0" }, "invalid time '0:-1:0': minute is not 0 to 59" },
+		{ UTC, { "1/1/2026", "0:0:-1" }, "invalid time '0:0:-1': second is not 0 to 60" },
 		{ UTC, { "7/4/26", "12:00:00" }, "invalid date '7/4/26': year has fewer than four digits" },
 		{ UTC, { "1/1/70", "0:0:0" }, "invalid date '1/1/70': year has fewer than four digits" },
 		{ UTC, { "1/1/+999", "0:0:0" }, "invalid date '1/1/+999': year has fewer than four digits" },
