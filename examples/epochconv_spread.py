@@ -39,24 +39,29 @@ class Zone:
     tz: str
     files: dict = field(default_factory=dict)
 
-    def tz_in(self, folder):
-        """TZ for a process whose shipped files are in folder."""
-        if ZONE_NAME in self.files:
-            return os.path.join(folder, ZONE_NAME)
-        return self.tz
-
     def environment(self, folder):
         """TZ and TZDIR for a process whose shipped files are in folder:
         TZDIR there also holds the default rules glibc reads for a rule
         without dates, or none where this machine has none."""
-        return {"TZ": self.tz_in(folder), "TZDIR": folder}
+        tz = os.path.join(folder, ZONE_NAME) if ZONE_NAME in self.files else self.tz
+        return {"TZ": tz, "TZDIR": folder}
 
-    def digest(self):
-        """A name for this zone's files, the same wherever they are."""
-        h = hashlib.sha256(self.tz.encode())
-        for name in sorted(self.files):
-            h.update(name.encode() + b"\0" + hashlib.sha256(self.files[name]).digest())
-        return h.hexdigest()[:16]
+
+def files_to_ship(program, zone):
+    """The program, to be run, and the zone's files, by the names they take
+    on the far side: each name's bytes and mode."""
+    with open(program, "rb") as f:
+        files = {os.path.basename(program): (f.read(), 0o755)}
+    files.update({name: (data, 0o644) for name, data in zone.files.items()})
+    return files
+
+
+def digest(files, tz):
+    """A name for these files and this TZ, the same wherever they are."""
+    h = hashlib.sha256(tz.encode())
+    for name in sorted(files):
+        h.update(name.encode() + b"\0" + hashlib.sha256(files[name][0]).digest())
+    return h.hexdigest()[:16]
 
 
 def read_zone_file(path):
