@@ -155,15 +155,16 @@ LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine
 	std::size_t given = split.count - first;
 	if (given < program.operand_count)
 		return { Failure{ Refusal(program.expects) }, {} };
-	Answer answer = program.convert({ split.fields.data() + first, program.operand_count }, zone, checking);
-	if (!answer || given == program.operand_count)
-		return { answer, {} };
-	// One message a line: an extra field is named only where the operands
-	// were converted.
-	std::string_view extra = split.fields[first + program.operand_count];
-	if (checking == Checking::Strict)
-		return { Failure{ extra_operand_refusal(extra) }, {} };
-	return { answer, extra };
+	Operands operands{ split.fields.data() + first, program.operand_count };
+	std::string_view extra = given > program.operand_count ? split.fields[first + program.operand_count] : std::string_view();
+	// Under --strict an extra field is refused, where the operands convert.
+	if (!extra.empty() && checking == Checking::Strict) {
+		Answer answer = program.convert(operands, zone, checking);
+		return { answer ? Answer(Failure{ extra_operand_refusal(extra) }) : answer, {} };
+	}
+	// The common line's answer is made where it is returned: a copy of it
+	// just written would cost every line.
+	return { program.convert(operands, zone, checking), extra };
 }
 
 // Reports what ended the stream, after the lines before it where the read
@@ -197,7 +198,9 @@ Result<Done, StreamError> report_line(const Program &program, Output &out, std::
 Result<bool, StreamError> put_answer(const Program &program, Output &out, std::uint64_t number,
 				     const LineAnswer &line, Refused refused)
 {
-	if (!line.extra.empty()) {
+	// One message a line: an extra field is named only where the operands
+	// were converted.
+	if (!line.extra.empty() && line.answer) {
 		Result<Done, StreamError> warned = report_line(program, out, number, extra_operand_warning(line.extra));
 		if (!warned)
 			return Failure{ warned.error() };
