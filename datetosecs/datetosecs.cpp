@@ -2,7 +2,6 @@
 // since the Epoch.
 #include <array>
 #include <climits>
-#include <ctime>
 
 #include "datetosecs.h"
 #include "glibc_zone.h"
@@ -110,32 +109,15 @@ std::optional<Refusal> strict_refusal(std::string_view arg, const Notation &nota
 	return std::nullopt;
 }
 
-// The broken-down time of the six numbers, or why they make none: both
-// adjustments must stay inside an int.
-Result<std::tm, Refusal> wanted_time(std::string_view date, const Numbers &day, const Numbers &clock)
+// The wanted fields of the six numbers, or why they make none: mktime
+// takes the year less 1900 and the month less 1, each in an int.
+Result<Civil, Refusal> wanted_time(std::string_view date, const Numbers &day, const Numbers &clock)
 {
 	auto [month, mday, year] = day;
 	if (year < INT_MIN + 1900 || month == INT_MIN)
 		return Failure{ Refusal(date_notation.invalid, Quoted{ date }, "': ",
 					year < INT_MIN + 1900 ? date_notation.names[2] : date_notation.names[0], " out of range") };
-	std::tm wanted{};
-	wanted.tm_year = year - 1900;
-	wanted.tm_mon = month - 1;
-	wanted.tm_mday = mday;
-	wanted.tm_hour = clock[0];
-	wanted.tm_min = clock[1];
-	wanted.tm_sec = clock[2];
-	wanted.tm_isdst = -1;
-	return wanted;
-}
-
-// Under --strict, the moment's local time read back must be the one asked
-// for: in a skipped hour mktime moves it.  A repeated hour's is either.
-template <TimeZone Zone>
-bool exists(Zone &zone, const Moment &moment, const std::tm &wanted)
-{
-	std::optional<LocalTime> back = zone.local_time(moment.count);
-	return back && back->civil == civil_of(wanted);
+	return Civil{ year, month, mday, clock[0], clock[1], clock[2] };
 }
 
 // The line for a date and a time, or why there is none.
@@ -149,7 +131,8 @@ Answer convert(Operands operands, Zone &zone, Checking checking)
 	Result<NumbersRead, NumberFault> clock = read_numbers(time, time_notation.separator);
 	if (!clock)
 		return Failure{ refusal(time, time_notation, clock.error()) };
-	if (checking == Checking::Strict) {
+	bool strict = checking == Checking::Strict;
+	if (strict) {
 		const Numbers &n = day->numbers;
 		int last_day = n[0] >= 1 && n[0] <= 12 ? days_in_month(n[2], n[0]) : 31;
 		if (std::optional<Refusal> why = strict_refusal(date, date_notation, *day, last_day))
@@ -157,17 +140,20 @@ Answer convert(Operands operands, Zone &zone, Checking checking)
 		if (std::optional<Refusal> why = strict_refusal(time, time_notation, *clock))
 			return Failure{ *why };
 	}
-	Result<std::tm, Refusal> wanted = wanted_time(date, day->numbers, clock->numbers);
+	Result<Civil, Refusal> wanted = wanted_time(date, day->numbers, clock->numbers);
 	if (!wanted)
 		return Failure{ wanted.error() };
-	std::optional<Moment> moment = zone.moment(*wanted);
-	if (!moment)
+	std::optional<CivilMoment> found = zone.moment(*wanted);
+	if (!found)
 		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' cannot be represented") };
-	if (checking == Checking::Strict && !exists(zone, *moment, *wanted))
+	// Under --strict the moment printed is one whose local time is the one
+	// asked for: in a skipped hour there is none.
+	if (strict && found->kind == CivilKind::Skipped)
 		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in this time zone") };
+	const Moment &moment = strict ? found->existing : found->moment;
 	return Answer(MadeInPlace{}, [&moment] {
-		Converted converted{ Line("seconds since the Epoch: "), moment->offset == UtcOffset{ 0, false } };
-		converted.line.append_decimal(moment->count).append('\n');
+		Converted converted{ Line("seconds since the Epoch: "), moment.offset == UtcOffset{ 0, false } };
+		converted.line.append_decimal(moment.count).append('\n');
 		return converted;
 	});
 }

@@ -135,7 +135,7 @@ constexpr DayAndSecond day_and_second(std::int64_t seconds)
 constexpr std::int64_t days_from_civil(std::int64_t year, int month, int day)
 {
 	std::uint64_t first = era::day_of({ year - (month <= 2), era::days_before_month(month) });
-	return static_cast<std::int64_t>(first - era::days_to_epoch) + (day - 1);
+	return static_cast<std::int64_t>(first - era::days_to_epoch) + (std::int64_t{ day } - 1);
 }
 
 namespace era {
@@ -187,6 +187,37 @@ constexpr std::int64_t seconds_from_civil(std::int64_t year, std::int64_t yday, 
 {
 	std::int64_t days = days_from_civil(year, 1, 1) + yday;
 	return ((days * 24 + hour) * 60 + minute) * 60 + second;
+}
+
+// The count of seconds of civil fields read as UTC, with another second,
+// each field outside its range carrying into the next, as mktime carries
+// them.
+constexpr std::int64_t seconds_of(const Civil &c, std::int64_t second)
+{
+	std::int64_t year = c.year;
+	int month = c.month;
+	if (month < 1 || month > 12) [[unlikely]] {
+		year += floor_div(month - 1, 12);
+		month = static_cast<int>(floor_mod(month - 1, 12)) + 1;
+	}
+	return ((days_from_civil(year, month, c.day) * 24 + c.hour) * 60 + c.minute) * 60 + second;
+}
+constexpr std::int64_t seconds_of(const Civil &c)
+{
+	return seconds_of(c, c.second);
+}
+
+// Civil fields brought into their ranges as mktime brings them, a second
+// of 60 kept, as the local time of a leap second has it.
+constexpr Civil normalised(const Civil &c)
+{
+	if (c.second != 60)
+		return civil_from_seconds(seconds_of(c));
+	Civil held = c;
+	held.second = 59;
+	Civil n = civil_from_seconds(seconds_of(held));
+	n.second = 60;
+	return n;
 }
 
 // The first second of a UTC year.

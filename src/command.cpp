@@ -6,6 +6,7 @@
 #include "stream.h"
 #include "stream_zone.h"
 #include "system.h"
+#include "loaded_zone.h"
 #include "zone.h"
 
 #ifndef VERSION
@@ -23,8 +24,6 @@ using namespace std::string_view_literals;
 constexpr std::string_view licence =
 	"Copyright (c) 2026 The epochconv authors\n"
 	"License ISC: free to use, copy, modify and distribute, without warranty.\n";
-
-enum class Status { Done = 0, Failed = 1, Usage = 2 };
 
 // The command line as read: what to do, and how.
 struct CommandLine {
@@ -122,61 +121,53 @@ Result<CommandLine, Refusal> check_operands(const Program &program, CommandLine 
 	return line;
 }
 
-void warn_unknown_zone(const Program &program)
-{
-	report(program.name, Message("warning: unknown time zone '", quote(zone_setting().tz), "'; using UTC"));
-}
-
-// --strict converts nothing in a zone glibc does not know, where it would
-// take UTC; the status.
-int refuse_unknown_zone(const Program &program)
-{
-	report(program.name, Message("unknown time zone '", quote(zone_setting().tz), "'"));
-	return static_cast<int>(Status::Failed);
-}
-
 // Writes text on standard output; the status, which a failed write must
 // not leave at 0.
-int write_output(const Program &program, std::string_view text)
+Status write_output(const Program &program, std::string_view text)
 {
 	Result<std::size_t, SystemError> written = write_all(standard_output, text);
 	if (written)
-		return static_cast<int>(Status::Done);
+		return Status::Done;
 	report(program.name, Message("write error: ", describe(written.error())));
-	return static_cast<int>(Status::Failed);
+	return Status::Failed;
 }
 
 // Whether glibc would read the zone from the stream's own input, as with
 // TZ=/proc/self/fd/0: it would take the lines for a zone file.
-bool zone_is_input()
+bool zone_is_input(const ZoneSetting &setting)
 {
-	FileStatus zone = identify(zone_path()).file, input = descriptor_status(standard_input);
+	FileStatus zone = identify(zone_file(setting)).file, input = descriptor_status(standard_input);
 	return zone.exists && input.exists && zone.device_major == input.device_major &&
 	       zone.device_minor == input.device_minor && zone.inode == input.inode;
 }
 
-int stream(const Program &program, const CommandLine &line)
+Status stream(const Program &program, const CommandLine &line)
 {
 	// Too large for the stack of a small program, and all zeros at first.
 	static constinit StreamZone zone;
-	if (zone_is_input()) {
-		report(program.name, Message("time zone '", quote(zone_setting().tz), "' is the stream's own input"));
-		return static_cast<int>(Status::Failed);
+	if (ZoneSetting setting = zone_setting(); zone_is_input(setting)) {
+		report(program.name, Message("time zone '", quote(setting.tz), "' is the stream's own input"));
+		return Status::Failed;
 	}
 	std::optional<std::tm> epoch = zone.load();
 	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown()) {
-		if (line.checking == Checking::Strict)
-			return refuse_unknown_zone(program);
-		warn_unknown_zone(program);
+		if (line.checking == Checking::Strict) {
+			report(program.name, unknown_zone_refusal(zone.tz()).text());
+			return Status::Failed;
+		}
+		report(program.name, unknown_zone_warning(zone.tz()));
 	}
 	return run_stream(program, zone, { standard_input, standard_output, line.refused, line.checking });
 }
 
-int single_run(const Program &program, const CommandLine &line)
+Status single_run(const Program &program, const CommandLine &line)
 {
-	if (line.checking == Checking::Strict && zone_is_unknown())
-		return refuse_unknown_zone(program);
-	GlibcZone zone;
+	bool strict = line.checking == Checking::Strict;
+	GlibcZone zone(strict ? GlibcZone::Judge::Kind : GlibcZone::Judge::No);
+	if (strict && zone.loaded().unknown) {
+		report(program.name, unknown_zone_refusal(zone.loaded().files.setting.tz).text());
+		return Status::Failed;
+	}
 	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
 	// One message a run: an extra operand is named only where the others
 	// were converted.
@@ -189,16 +180,14 @@ int single_run(const Program &program, const CommandLine &line)
 	}
 	if (!answer) {
 		report(program.name, answer.error().text());
-		return static_cast<int>(Status::Failed);
+		return Status::Failed;
 	}
-	if (answer->utc_like && zone_is_unknown())
-		warn_unknown_zone(program);
+	if (answer->utc_like && zone.loaded().unknown)
+		report(program.name, unknown_zone_warning(zone.loaded().files.setting.tz));
 	return write_output(program, answer->line);
 }
 
-}  // namespace
-
-int run_command(const Program &program, int argc, char *const argv[])
+Status run(const Program &program, int argc, char *const argv[])
 {
 	std::span<char *const> args(argv, static_cast<std::size_t>(argc));
 	Result<CommandLine, Refusal> line = read_arguments(args.empty() ? args : args.subspan(1));
@@ -206,7 +195,7 @@ int run_command(const Program &program, int argc, char *const argv[])
 		line = check_operands(program, *line);
 	if (!line) {
 		report(program.name, Message(line.error().text(), "\nTry '", program.name, " --help' for more information."));
-		return static_cast<int>(Status::Usage);
+		return Status::Usage;
 	}
 	switch (line->action) {
 	case CommandLine::Action::Help:
@@ -219,6 +208,13 @@ int run_command(const Program &program, int argc, char *const argv[])
 		break;
 	}
 	return single_run(program, *line);
+}
+
+}  // namespace
+
+int run_command(const Program &program, int argc, char *const argv[])
+{
+	return static_cast<int>(run(program, argc, argv));
 }
 
 }  // namespace epochconv

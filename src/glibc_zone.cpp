@@ -12,10 +12,26 @@ std::optional<LocalTime> GlibcZone::local_time(std::int64_t t)
 	return local_time_of(*local);
 }
 
-// A single run's first call of mktime is a new process's.
-std::optional<Moment> GlibcZone::moment(const std::tm &wanted)
+// A single run's first call of mktime is a new process's; the time's kind
+// is judged after it, so that mktime loads the zone as a new process does.
+std::optional<CivilMoment> GlibcZone::moment(const Civil &wanted)
 {
-	return glibc_mktime(wanted);
+	std::optional<Moment> found = glibc_mktime(wanted);
+	if (!found)
+		return std::nullopt;
+	if (judge_ == Judge::No)
+		return CivilMoment{ *found, std::nullopt, *found };
+	return judge_kind(*this, wanted, *found, loaded().offsets.all());
+}
+
+const LoadedZone &GlibcZone::loaded()
+{
+	if (!loaded_) {
+		find_zone_files(zone_.files, Identify::No);
+		load_zone(zone_);
+		loaded_ = true;
+	}
+	return zone_;
 }
 
 }  // namespace epochconv

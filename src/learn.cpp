@@ -11,24 +11,9 @@ bool has_offset(const std::optional<std::tm> &local, UtcOffset offset)
 	return local && offset_of(*local) == offset;
 }
 
-UtcOffset offset_of_type(TzifType type)
-{
-	return { type.offset, type.dst };
-}
-
-// glibc's type before a file's first transition, and for all time in a
-// file without one: the first standard-time type, or the first.
-TzifType type_before_transitions(const Tzif &file)
-{
-	std::size_t first = 0;
-	while (first < file.type_count() && file.type(first).dst)
-		first++;
-	return file.type(first == file.type_count() ? 0 : first);
-}
-
 // glibc keeps one offset from `from` on: its answer there is the tail's,
 // which must be the one expected.
-Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, Oracle ask)
+Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, LocalTimeFunction ask)
 {
 	std::optional<std::tm> local = ask(std::max<std::int64_t>(from, 0));
 	if (!local)
@@ -41,13 +26,12 @@ Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, Orac
 
 // From the last transition on glibc follows the footer, or keeps the
 // last type where there is none.
-Learnt learn_footer(SpanTable &table, const Tzif &file, Oracle ask)
+Learnt learn_footer(SpanTable &table, const Tzif &file, const std::optional<PosixRule> &rule, LocalTimeFunction ask)
 {
 	std::size_t n = file.transition_count();
 	std::int64_t last = file.transition(n - 1);
 	if (file.footer().empty())
-		return learn_fixed(table, last, offset_of_type(file.type_after(n - 1)), ask);
-	Result<PosixRule, NotARule> rule = read_posix_rule(file.footer());
+		return learn_fixed(table, last, file.type_after(n - 1), ask);
 	if (!rule)
 		return Learnt::Agreed;
 	if (rule->shape == RuleShape::Fixed)
@@ -62,7 +46,7 @@ Learnt learn_footer(SpanTable &table, const Tzif &file, Oracle ask)
 // the answer `before` and one with the new; none if some other answer
 // lies between them.
 std::optional<std::int64_t> change_between(std::int64_t from, std::int64_t to, UtcOffset before, UtcOffset after,
-					   Oracle ask)
+					   LocalTimeFunction ask)
 {
 	while (to - from > 1) {
 		std::int64_t middle = from + (to - from) / 2;
@@ -91,7 +75,7 @@ enum class Unsampled { NoAnswer, NotArithmetic, OtherZone };
 // glibc's answers at the start of each month of a UTC year and at its
 // last second, into the caller's grid: a copy of one returned would be a
 // call to memcpy.
-Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, Oracle ask, Samples &grid)
+Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, LocalTimeFunction ask, Samples &grid)
 {
 	for (int month = 1; month <= 12; month++)
 		grid[static_cast<std::size_t>(month - 1)].at = days_from_civil(year, month, 1) * seconds_per_day;
@@ -116,7 +100,7 @@ Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, O
 // the year.  With at most two changes in a year, one or two seen are all
 // there are; none seen could hide a short one, so years of such a kind
 // are left to glibc.
-Learnt learn_year(SpanTable &table, std::size_t kind, std::int64_t year, Oracle ask)
+Learnt learn_year(SpanTable &table, std::size_t kind, std::int64_t year, LocalTimeFunction ask)
 {
 	table.year_unprovable(kind);
 	Samples grid{};
@@ -151,37 +135,57 @@ std::size_t kind_of_year(std::int64_t year)
 	return SpanTable::year_kind(days_from_civil(year, 1, 1), is_leap_year(year));
 }
 
-}  // namespace
-
-Learnt learn_file(SpanTable &table, const Tzif &file, Oracle ask)
+// The zone file that glibc read: its segments, and its tail.  Leap seconds
+// change the fields themselves, not only the offset; and where glibc's own
+// answers change as it is asked, it is left to them.
+Learnt learn_file(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
-	// Leap seconds change the fields themselves, not only the offset; and
-	// where glibc's own answers change as it is asked, it is left to them.
-	if (file.leap_second_count() != 0 || file.type_count() == 0 ||
-	    memory_of_file(file).kind != GlibcMemory::Kind::None)
-		return Learnt::Agreed;
+	const Tzif &file = *zone.tzif;
+	if (file.leap_second_count() != 0 || zone.memory.kind != GlibcMemory::Kind::None)
+		return Learnt::Nothing;
 	std::size_t n = file.transition_count();
 	for (std::size_t i = 1; i < n; i++)
 		if (file.transition(i) <= file.transition(i - 1))
-			return Learnt::Agreed;
+			return Learnt::Nothing;
 	if (n == 0)
-		return learn_fixed(table, -int_years, offset_of_type(type_before_transitions(file)), ask);
+		return learn_fixed(table, -int_years, file.type_before_transitions(), ask);
 	if (n <= SpanTable::max_transitions)
-		table.set_segments(file, type_before_transitions(file));
-	return learn_footer(table, file, ask);
+		table.set_segments(file, file.type_before_transitions());
+	return learn_footer(table, file, zone.rule, ask);
 }
 
-Learnt learn_rule(SpanTable &table, const PosixRule &rule, Oracle ask)
+// A TZ rule that glibc read, which holds for all time.
+Learnt learn_rule(SpanTable &table, const PosixRule &rule, LocalTimeFunction ask)
 {
 	UtcOffset standard{ rule.standard_offset, false };
 	if (rule.shape == RuleShape::Fixed)
 		return learn_fixed(table, -int_years, standard, ask);
-	if (rule.shape == RuleShape::Yearly)
-		table.set_yearly_tail(-int_years, SpanTable::first_ruled_year, standard, { rule.daylight_offset, true });
+	if (rule.shape != RuleShape::Yearly)
+		return Learnt::Nothing;
+	table.set_yearly_tail(-int_years, SpanTable::first_ruled_year, standard, { rule.daylight_offset, true });
 	return Learnt::Agreed;
 }
 
-Learnt learn_pending(SpanTable &table, const SpanTable::Lookup &pending, Oracle ask)
+}  // namespace
+
+Learnt learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+{
+	table.forget();
+	if (zone.replaced)
+		return Learnt::Disagreed;
+	// A set-user-ID run makes glibc refuse some names, and only there is it
+	// worth telling that run apart; so they are left to glibc, as asking
+	// the kernel at every load would cost every stream.
+	if (zone.refused_to_set_user_id)
+		return Learnt::Nothing;
+	if (zone.tzif)
+		return learn_file(table, zone, ask);
+	if (!zone.files.file.file.exists && zone.rule)
+		return learn_rule(table, *zone.rule, ask);
+	return Learnt::Nothing;
+}
+
+Learnt learn_pending(SpanTable &table, const SpanTable::Lookup &pending, LocalTimeFunction ask)
 {
 	if (pending.kind == SpanTable::Lookup::Kind::CheckSegment) {
 		// glibc must give the file's type at both ends of the segment.

@@ -128,6 +128,8 @@ std::optional<std::int32_t> read_offset(Cursor &at)
 	return east ? west : -west;
 }
 
+// digits*, as a day's number: the value held at 1000 and more once it passes
+// 1000, as glibc only compares it with 365.
 unsigned long read_day_number(Cursor &at)
 {
 	unsigned long day = 0;
@@ -204,7 +206,8 @@ std::optional<ChangeDate> read_change(Cursor &at)
 	return date;
 }
 
-// After the standard time: a daylight saving time, and when it applies.
+// After the standard time, name[offset][,start[/time],end[/time]]: a
+// daylight saving time, and when it applies.
 void read_daylight(Cursor &at, PosixRule &rule)
 {
 	std::optional<std::string_view> name = read_name(at);
@@ -229,20 +232,21 @@ void read_daylight(Cursor &at, PosixRule &rule)
 
 }  // namespace
 
-Result<PosixRule, NotARule> read_posix_rule(std::string_view text)
+// name offset [daylight]: a standard time, and what follows it.
+std::optional<PosixRule> read_posix_rule(std::string_view text)
 {
 	Cursor at(text);
 	PosixRule rule{};
 	std::optional<std::string_view> name = read_name(at);
 	if (!name)
-		return Failure{ NotARule::NoName };
+		return std::nullopt;
 	rule.standard_name = *name;
 	// The standard time's offset must begin with a sign or a digit.
 	if (at.peek() != '+' && at.peek() != '-' && !is_digit(at.peek()))
-		return Failure{ NotARule::NoOffset };
+		return std::nullopt;
 	std::optional<std::int32_t> offset = read_offset(at);
 	if (!offset)
-		return Failure{ NotARule::NoOffset };
+		return std::nullopt;
 	rule.standard_offset = *offset;
 	if (at.at_end()) {
 		rule.shape = RuleShape::Fixed;

@@ -1,5 +1,6 @@
-// A POSIX TZ rule, such as EST5EDT,M3.2.0,M11.1.0, read exactly as glibc
-// reads one: a TZ value that names no zone file, and a zone file's footer.
+// This file reads a POSIX TZ rule, such as EST5EDT,M3.2.0,M11.1.0, exactly
+// as glibc reads one: a TZ value that names no zone file, and a zone
+// file's footer.
 //
 // glibc is lenient: it applies as much of a rule as it can read and
 // ignores the rest, so the reading says what it applies, and how.
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "result.h"
+#include <optional>
 
 namespace epochconv {
 
@@ -49,13 +50,8 @@ struct PosixRule {
 	ChangeDate start, end;             // Yearly
 };
 
-// Where glibc stops reading a value that is no rule at all; it then
-// uses UTC.
-enum class NotARule {
-	NoName,    // no name of three letters, or of three or more in <>
-	NoOffset,  // no offset after the name
-};
-
-Result<PosixRule, NotARule> read_posix_rule(std::string_view text);
+// The rule glibc reads of the text; none where it reads no rule at all,
+// and then uses UTC.
+std::optional<PosixRule> read_posix_rule(std::string_view text);
 
 }  // namespace epochconv

@@ -1,4 +1,5 @@
-// What each program gives the library: its texts, and its conversion.
+// This file says what each program gives the library: its texts, and its
+// conversion; and the texts and statuses both programs share.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +39,21 @@ struct Converted {
 // operands, so it must be written before they go: in a stream, before the
 // next line is read over them.
 using Answer = Result<Converted, Refusal>;
+
+// The exit statuses: every conversion made; an argument, a line, a write or
+// the zone refused; the command line wrong.
+enum class Status { Done = 0, Failed = 1, Usage = 2 };
+
+// What a run or a stream says of a zone that glibc takes for UTC: a
+// warning, or under --strict a refusal.
+inline Message unknown_zone_warning(std::string_view tz)
+{
+	return Message("warning: unknown time zone '", quote(tz), "'; using UTC");
+}
+inline Refusal unknown_zone_refusal(std::string_view tz)
+{
+	return Refusal("unknown time zone '", Quoted{ tz }, "'");
+}
 
 // What a single run or a stream line gets for the first operand past those
 // its conversion takes: a warning that it is ignored, or under --strict a

@@ -14,15 +14,14 @@ void SpanTable::forget()
 		year.known = Known::NotYet;
 }
 
-void SpanTable::set_segments(const Tzif &file, TzifType before_first)
+void SpanTable::set_segments(const Tzif &file, UtcOffset before_first)
 {
 	std::size_t n = file.transition_count();
-	segment_[0] = { false, { before_first.offset, before_first.dst } };
+	segment_[0] = { false, before_first };
 	for (std::size_t i = 0; i < n; i++) {
 		transition_[i] = file.transition(i);
-		TzifType type = file.type_after(i);
 		if (i + 1 < n)
-			segment_[i + 1] = { false, { type.offset, type.dst } };
+			segment_[i + 1] = { false, file.type_after(i) };
 	}
 	transitions_ = n;
 	tail_start_ = transition_[n - 1];

@@ -1,6 +1,7 @@
-// What a stream has proven of glibc's offsets, as plain data: spans of
-// time over which glibc's own way of computing shows that its answer
-// cannot change, looked up without asking glibc.  learn.h fills it.
+// This file keeps what a stream has proven of glibc's offsets, as plain
+// data: spans of time over which glibc's own way of computing shows that
+// its answer cannot change, looked up without asking glibc.  learn.h
+// fills it.
 //
 // glibc's localtime_r costs some hundreds of instructions a call, and far
 // more past a zone file's last transition, where it parses the file's
@@ -68,7 +69,7 @@ public:
 	// The file's transitions, sorted and at most max_transitions, each the
 	// end of the segment before it, with the type glibc keeps in each; the
 	// tail starts at the last.
-	void set_segments(const Tzif &file, TzifType before_first);
+	void set_segments(const Tzif &file, UtcOffset before_first);
 	void confirm_segment(std::size_t k) { segment_[k].confirmed = true; }
 	Span segment(std::size_t k) const;
 	// The tail, from `from` up to int_years: one offset, or a POSIX rule's

@@ -143,6 +143,10 @@ struct LineAnswer {
 LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine &line, Checking checking)
 {
 	static_assert(max_line == 4096, "the message names the limit");
+	// Under --strict no line is converted in a zone glibc does not know,
+	// as a single run converts none.
+	if (checking == Checking::Strict && zone.unknown())
+		return { Failure{ unknown_zone_refusal(zone.tz()) }, {} };
 	if (line.kind == InputLine::Kind::TooLong)
 		return { Failure{ Refusal("line too long (over 4096 bytes)") }, {} };
 	// Fields for the operands, a leading --, which the line may hold as a
@@ -169,18 +173,14 @@ LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine
 
 // Reports what ended the stream, after the lines before it where the read
 // failed; the status.
-int end_with_error(const Program &program, const StreamError &error, Output &out)
+Status end_with_error(const Program &program, const StreamError &error, Output &out)
 {
 	if (error.side == StreamError::Side::Read)
 		(void)out.flush();
 	std::string_view side = error.side == StreamError::Side::Read ? "read error: "sv : "write error: "sv;
 	report(program.name, Message(side, describe(error.error)));
-	return 1;
+	return Status::Failed;
 }
-
-}  // namespace
-
-namespace {
 
 // A message of the line's number, after the lines before it, so that lines
 // and messages keep their order on a shared terminal.
@@ -218,14 +218,29 @@ Result<bool, StreamError> put_answer(const Program &program, Output &out, std::u
 	return reported ? Result<bool, StreamError>(true) : Failure{ reported.error() };
 }
 
+// Answers from the zone's files as they are now.  Where glibc now takes TZ
+// for UTC, as when the zone file was deleted, a new process would warn:
+// so does the stream, once, after the lines before.
+Result<Done, StreamError> recheck(const Program &program, StreamZone &zone, Output &out, Checking checking)
+{
+	bool was_unknown = zone.unknown();
+	zone.recheck();
+	if (!zone.unknown() || was_unknown || checking == Checking::Strict)
+		return Done{};
+	Result<Done, StreamError> flushed = out.flush();
+	if (flushed)
+		report(program.name, unknown_zone_warning(zone.tz()));
+	return flushed;
+}
+
 }  // namespace
 
-int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup)
+Status run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup)
 {
 	Output out(setup.output);
 	LineReader in(setup.input);
 	std::uint64_t number = 0, since_recheck = 0;
-	int status = 0;
+	bool refused_any = false;
 	for (;;) {
 		Result<InputLine, StreamError> line = in.next(out);
 		if (!line)
@@ -234,7 +249,9 @@ int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setu
 			break;
 		number++;
 		if (line->after_wait || ++since_recheck == recheck_every) {
-			zone.recheck();
+			Result<Done, StreamError> rechecked = recheck(program, zone, out, setup.checking);
+			if (!rechecked)
+				return end_with_error(program, rechecked.error(), out);
 			since_recheck = 0;
 		}
 		zone.start_line();
@@ -242,12 +259,12 @@ int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setu
 			put_answer(program, out, number, answer_line(program, zone, *line, setup.checking), setup.refused);
 		if (!refused)
 			return end_with_error(program, refused.error(), out);
-		status |= *refused;
+		refused_any |= *refused;
 	}
 	Result<Done, StreamError> flushed = out.flush();
 	if (!flushed)
 		return end_with_error(program, flushed.error(), out);
-	return status;
+	return refused_any ? Status::Failed : Status::Done;
 }
 
 }  // namespace epochconv

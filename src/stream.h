@@ -82,8 +82,9 @@ struct StreamSetup {
 	Checking checking = Checking::AsGlibc;
 };
 
-// Runs the stream from input to output in the zone; the exit status: 0 if
-// every line was converted, 1 if any was refused or the stream failed.
-int run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup);
+// Runs the stream from input to output in the zone, which is loaded; the
+// exit status: Done if every line was converted, Failed if any was refused
+// or the stream failed.
+Status run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup);
 
 }  // namespace epochconv

@@ -1,101 +1,67 @@
 #include "stream_zone.h"
 
-#include "fresh.h"
-
 namespace epochconv {
 
-std::optional<std::tm> StreamZone::load(Oracle oracle)
+std::optional<std::tm> StreamZone::load(LocalTimeFunction glibc)
 {
-	ask_ = oracle;
+	glibc_ = glibc;
 	reloads_left_ = max_reloads;
-	// The file as it is before glibc opens it, to be the one read after.
-	FileId before = identify(zone_path());
-	std::optional<std::tm> epoch = ask_(0);
-	learn(before);
+	// The files as they are before glibc opens them, to be those read after.
+	find_zone_files(zone_.files, Identify::Yes);
+	std::optional<std::tm> epoch = glibc_(0);
+	if (learn() == Learnt::Disagreed)
+		reload(Reload::Disagreed);
 	// That first question may itself be one glibc remembers.
-	changed_ = memory_.changed_by(0);
+	remembered_ = zone_.memory.changed_by(0);
 	return epoch;
 }
 
-// The table learns the file that glibc loaded, or nothing.
-void StreamZone::learn(FileId before)
+// The zone is loaded from the files found and the table learns it: the
+// state that follows.
+Learnt StreamZone::learn()
 {
-	unsettled_ = false;
-	if (learn_once(before) == Learnt::Disagreed)
-		disagreed();
+	load_zone(zone_);
+	Learnt learnt = learn_zone(table_, zone_, glibc_);
+	state_ = learnt == Learnt::Nothing ? State::LeftToGlibc : State::Learnt;
+	return learnt;
 }
 
-// The file read must be the very one glibc opened, and a regular one.  A
-// set-user-ID run makes glibc refuse some names, and only there is it
-// worth telling that run apart; so they are left to glibc, whose memory
-// is still noted, as resetting it needlessly costs time alone.
-Learnt StreamZone::learn_once(const FileId &before)
+// The one way the zone changes state: glibc loads the zone anew, and the
+// table learns it anew where the files are others than those learnt, or
+// where learning disagreed or had given up.  Learning that disagrees again
+// makes glibc load the zone again, a few times at most, after which the
+// zone is left unsettled, loaded anew where it can be, until the next
+// recheck.
+void StreamZone::reload(Reload why)
 {
-	table_.forget();
-	learnt_ = before;
-	memory_ = { GlibcMemory::Kind::None, 0 };
-	ZoneSetting zone = zone_setting();
-	FileRead file = read_zone_file();
-	unknown_ = zone_is_unknown(zone, file);
-	if (zone.name.empty())
-		return Learnt::Agreed;
-	bool left_to_glibc = refused_to_set_user_id(zone.name);
-	if (!before.file.exists) {
-		Result<PosixRule, NotARule> rule = read_posix_rule(zone.name);
-		memory_ = memory_of_rule(rule);
-		return rule && !left_to_glibc ? learn_rule(table_, *rule, ask_) : Learnt::Agreed;
-	}
-	if (file.kind != FileRead::Kind::Whole)
-		return Learnt::Agreed;
-	// Replaced, or its link flipped, while glibc loaded it: glibc holds
-	// one of the two, or more.
-	if (!(file.id == before.file) || !(identify(zone_path()) == before))
-		return Learnt::Disagreed;
-	Result<Tzif, TzifError> tzif = read_tzif(file.bytes);
-	if (!tzif)
-		return Learnt::Agreed;
-	memory_ = memory_of_file(*tzif);
-	return left_to_glibc ? Learnt::Agreed : learn_file(table_, *tzif, ask_);
-}
-
-// glibc's answers show that it holds another file than the one read: it
-// loads the zone anew and the table learns again, a few times at most,
-// after which the zone is left wholly to glibc, loaded anew where it can
-// be, until the next recheck loads it again.
-void StreamZone::disagreed()
-{
+	if (why == Reload::FilesChanged)
+		reloads_left_ = max_reloads;
 	for (;;) {
-		table_.forget();
-		FileId before = identify(zone_path());
-		if (!reload_zone() || reloads_left_ == 0) {
-			unsettled_ = true;
+		// Whether the files are others than those loaded, before they are
+		// found anew over them.
+		bool changed = zone_.files_changed();
+		find_zone_files(zone_.files, Identify::Yes);
+		bool cannot = why == Reload::Disagreed && reloads_left_-- <= 0;
+		if (cannot || !reload_zone(zone_.files.file.file)) {
+			if (why == Reload::Disagreed) {
+				table_.forget();
+				state_ = State::Unsettled;
+			}
 			return;
 		}
-		reloads_left_--;
-		if (learn_once(before) == Learnt::Agreed)
+		remembered_ = false;
+		if (why == Reload::Remembered && state_ != State::Unsettled && !changed)
 			return;
+		if (learn() != Learnt::Disagreed)
+			return;
+		why = Reload::Disagreed;
 	}
 }
 
 void StreamZone::recheck()
 {
-	FileId now = identify(zone_path());
-	if (!(now == learnt_) || unsettled_)
-		reload_glibc(now);
-}
-
-// glibc loads the zone anew, and the table learns it anew where the file,
-// as it was just before, is another than the one learnt, or where
-// learning gave up.
-void StreamZone::reload_glibc(const FileId &now)
-{
-	if (!reload_zone())
-		return;
-	changed_ = false;
-	if (!(now == learnt_) || unsettled_) {
-		reloads_left_ = max_reloads;
-		learn(now);
-	}
+	if (state_ == State::Unsettled || zone_.files_changed())
+		reload(Reload::FilesChanged);
 }
 
 // Out of the way of the lookup, which nearly always finds its span.
@@ -103,8 +69,10 @@ std::optional<Span> StreamZone::span_learnt(std::int64_t t, const SpanTable::Loo
 {
 	if (found.kind == SpanTable::Lookup::Kind::AskGlibc)
 		return std::nullopt;
-	if (learn_pending(table_, found, ask_) == Learnt::Disagreed)
-		disagreed();
+	if (learn_pending(table_, found, glibc_) == Learnt::Disagreed) {
+		reload(Reload::Disagreed);
+		return std::nullopt;
+	}
 	SpanTable::Lookup learnt = table_.find(t);
 	return learnt.kind == SpanTable::Lookup::Kind::Known ? std::optional<Span>(learnt.span) : std::nullopt;
 }
@@ -113,7 +81,7 @@ std::optional<LocalTime> StreamZone::local_time(std::int64_t t)
 {
 	if (std::optional<Span> within = span(t))
 		return LocalTime{ civil_from_seconds(t + within->offset.seconds), within->offset };
-	std::optional<std::tm> local = ask(t);
+	std::optional<std::tm> local = ask_glibc(t);
 	if (!local)
 		return std::nullopt;
 	return local_time_of(*local);
@@ -125,7 +93,7 @@ std::optional<LocalCount> StreamZone::local_count(std::int64_t t)
 		std::int64_t wall = t + within->offset.seconds;
 		return LocalCount{ wall, static_cast<int>(floor_mod(wall, 60)), within->offset };
 	}
-	std::optional<std::tm> local = ask(t);
+	std::optional<std::tm> local = ask_glibc(t);
 	if (!local)
 		return std::nullopt;
 	std::int64_t wall = seconds_from_civil(local->tm_year + 1900LL, local->tm_yday, local->tm_hour, local->tm_min,
@@ -133,9 +101,14 @@ std::optional<LocalCount> StreamZone::local_count(std::int64_t t)
 	return LocalCount{ wall, local->tm_sec, offset_of(*local) };
 }
 
-std::optional<Moment> StreamZone::moment(const std::tm &wanted)
+std::optional<CivilMoment> StreamZone::moment(const Civil &wanted)
 {
-	return fresh_mktime(wanted, *this);
+	std::optional<FreshMoment> found = fresh_mktime(wanted, *this);
+	if (!found)
+		return std::nullopt;
+	if (found->unique) [[likely]]
+		return CivilMoment{ found->moment, CivilKind::Unique, found->moment };
+	return judge_kind(*this, wanted, found->moment, zone_.offsets.all());
 }
 
 }  // namespace epochconv

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -123,62 +124,109 @@ FileStatus descriptor_status(int fd)
 
 namespace {
 
-// All that fits into `into` from fd, and whether the file holds more.
-FileRead read_open_file(int fd, std::span<unsigned char> into, const FileStatus &id)
+#ifdef SYS_mmap2
+constexpr long mmap_call = SYS_mmap2;  // 32-bit targets; the offset is 0 in any unit
+#else
+constexpr long mmap_call = SYS_mmap;
+#endif
+
+// Memory for a file larger than the caller's buffer; the one mapped for the
+// file before is given back first.
+std::span<unsigned char> mapped_memory(std::size_t size)
 {
-	auto read_into = [fd](std::span<unsigned char> bytes) {
-		std::size_t got = 0;
-		while (got < bytes.size()) {
-			auto n = read_some(fd, std::span(reinterpret_cast<char *>(bytes.data()) + got, bytes.size() - got));
-			if (!n)
-				return std::optional<std::size_t>();
-			if (*n == 0)
-				break;
-			got += *n;
-		}
-		return std::optional<std::size_t>(got);
-	};
-	std::optional<std::size_t> got = read_into(into);
-	if (!got)
-		return { FileRead::Kind::Failed, {}, id };
-	unsigned char more[1];
-	std::optional<std::size_t> beyond = *got == into.size() ? read_into(more) : std::optional<std::size_t>(0);
-	if (!beyond)
-		return { FileRead::Kind::Failed, {}, id };
-	return { *beyond != 0 ? FileRead::Kind::TooLarge : FileRead::Kind::Whole, into.first(*got), id };
+	static constinit unsigned char *mapped = nullptr;
+	static constinit std::size_t mapped_size = 0;
+	if (mapped != nullptr)
+		syscall(SYS_munmap, mapped, mapped_size);
+	long at = syscall(mmap_call, nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	mapped = at == -1 ? nullptr : reinterpret_cast<unsigned char *>(at);
+	mapped_size = mapped == nullptr ? 0 : size;
+	return { mapped, mapped_size };
+}
+
+// As many bytes from the file's start as fit, read where the last read
+// ended; none where a read failed.
+std::optional<std::size_t> read_from_start(int fd, std::span<unsigned char> into)
+{
+	std::size_t got = 0;
+	while (got < into.size()) {
+		long n = syscall(SYS_pread64, fd, into.data() + got, into.size() - got, static_cast<off_t>(got));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			return std::nullopt;
+		if (n == 0)
+			break;
+		got += static_cast<std::size_t>(n);
+	}
+	return got;
+}
+
+// The whole of an open file, in a buffer a byte larger than its size, so
+// that a full one tells of a file that grew while it was read: it is read
+// again into one twice as large.
+FileRead read_open_file(int fd, std::span<unsigned char> small, const FileStatus &id)
+{
+	std::size_t size = static_cast<std::size_t>(id.size) + 1;
+	for (int tries = 0; tries < 8; tries++, size *= 2) {
+		std::span<unsigned char> into = size <= small.size() ? small.first(size) : mapped_memory(size);
+		if (into.empty())
+			return { FileRead::Kind::Failed, {}, id };
+		std::optional<std::size_t> got = read_from_start(fd, into);
+		if (!got)
+			return { FileRead::Kind::Failed, {}, id };
+		if (*got < into.size())
+			return { FileRead::Kind::Whole, into.first(*got), id };
+	}
+	return { FileRead::Kind::Failed, {}, id };
 }
 
 }  // namespace
 
-OpenFile open_regular(const Path &path)
+FileRead read_whole_file(const Path &path, std::span<unsigned char> small)
 {
 	if (path.empty())
-		return { -1, {} };
+		return { FileRead::Kind::Missing, {}, {} };
 	// Opening a FIFO that has no writer would wait for one for ever.
 	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
 	if (fd < 0)
-		return { -1, {} };
+		return { FileRead::Kind::Missing, {}, {} };
 	FileStatus status = status_at(fd, "", AT_EMPTY_PATH);
-	if (!status.regular) {
-		close_file(fd);
-		return { -1, status };
-	}
-	return { fd, status };
-}
-
-void close_file(int fd)
-{
+	FileRead read = status.regular ? read_open_file(fd, small, status) : FileRead{ FileRead::Kind::NotRegular, {}, status };
 	syscall(SYS_close, fd);
+	return read;
 }
 
-FileRead read_file(const Path &path, std::span<unsigned char> into)
+const Path &utc_zone_file()
 {
-	OpenFile file = open_regular(path);
-	if (file.fd < 0)
-		return { file.status.exists ? FileRead::Kind::NotRegular : FileRead::Kind::Missing, {}, file.status };
-	FileRead read = read_open_file(file.fd, into, file.status);
-	close_file(file.fd);
-	return read;
+	static constinit Path path;
+	if (!path.empty())
+		return path;
+	// The first form's header, its counts (one type and four bytes of
+	// names), the type and its name.
+	static constexpr unsigned char zone[] = { 'T', 'Z', 'i', 'f', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+						  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4,
+						  0, 0, 0, 0, 0, 0, 'U', 'T', 'C', 0 };
+	auto fd = static_cast<int>(syscall(SYS_memfd_create, "utc-zone", MFD_CLOEXEC));
+	if (fd < 0)
+		return path;
+	Result<std::size_t, SystemError> written = write_all(fd, { reinterpret_cast<const char *>(zone), sizeof zone });
+	if (!written) {
+		syscall(SYS_close, fd);
+		return path;
+	}
+	path = Path("/proc/self/fd/", Decimal(fd));
+	return path;
+}
+
+bool set_user_id_run()
+{
+#ifdef SYS_getuid32
+	constexpr long ids[] = { SYS_getuid32, SYS_geteuid32, SYS_getgid32, SYS_getegid32 };
+#else
+	constexpr long ids[] = { SYS_getuid, SYS_geteuid, SYS_getgid, SYS_getegid };
+#endif
+	return syscall(ids[0]) != syscall(ids[1]) || syscall(ids[2]) != syscall(ids[3]);
 }
 
 }  // namespace epochconv

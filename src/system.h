@@ -97,32 +97,31 @@ FileId identify(const Path &path);
 // The status of the file an open descriptor reads.
 FileStatus descriptor_status(int fd);
 
-// A regular file as read: all of it, or the first bytes of one larger than
-// the buffer, or why there is nothing.
+// A regular file as read: all of it, or why there is nothing.
 struct FileRead {
 	enum class Kind {
 		Missing,     // nothing there that can be opened
 		NotRegular,  // a FIFO, a device or a folder, which is not read
 		Failed,      // opened, but a read failed
-		TooLarge,    // more than the buffer holds: `bytes` are the first
 		Whole,
 	} kind;
 	std::span<const unsigned char> bytes;
 	FileStatus id;  // of the file opened
 };
 
-// The bytes of a regular file, read without waiting: a FIFO, a device or a
-// folder is not read.
-FileRead read_file(const Path &path, std::span<unsigned char> into);
+// Reads the whole of a regular file without waiting, as opening a FIFO
+// would wait for a writer: into `small` where it fits, else into memory
+// mapped for it, which the next call of a file larger than `small` gives
+// back.  A FIFO, a device or a folder is not read.
+FileRead read_whole_file(const Path &path, std::span<unsigned char> small);
 
-// A regular file opened to be read from its start, without waiting, as
-// opening a FIFO would wait for a writer: its descriptor, which the caller
-// closes, and its status; a descriptor below 0 for anything else.
-struct OpenFile {
-	int fd;
-	FileStatus status;
-};
-OpenFile open_regular(const Path &path);
-void close_file(int fd);
+// A file of the process's own that glibc reads as UTC: a zone file with no
+// transition and one type of offset 0, at a path of /proc/self/fd; empty
+// where it cannot be made.
+const Path &utc_zone_file();
+
+// Whether the process runs with more privilege than its user's, set-user-ID
+// or set-group-ID, as glibc then refuses some zone names.
+bool set_user_id_run();
 
 }  // namespace epochconv

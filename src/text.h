@@ -260,16 +260,30 @@ public:
 	static constexpr std::size_t capacity = N;
 
 	// A small text is all zeros at first, so that it may be copied whole
-	// as one piece of memory; a large one is never copied.
+	// as one piece of memory; a large one is never copied, and is zeroed
+	// only where it is made at compile time, as a static one is.
 	constexpr Text()
 	{
-		if constexpr (N <= 64)
+		if (N <= 64 || std::is_constant_evaluated())
 			for (char &c : bytes_)
 				c = 0;
 	}
 
 	template <typename... Parts>
 	constexpr explicit Text(const Parts &...parts) : Text() { append(parts...); }
+
+	// A large text's copy is of the bytes it holds, not of its capacity.
+	constexpr Text(const Text &) requires(N <= 64) = default;
+	constexpr Text &operator=(const Text &) requires(N <= 64) = default;
+	constexpr Text(const Text &other) requires(N > 64) : size_(other.size_) { copy_bytes(bytes_, other.bytes_, size_); }
+	constexpr Text &operator=(const Text &other) requires(N > 64)
+	{
+		if (this != &other) {
+			size_ = other.size_;
+			copy_bytes(bytes_, other.bytes_, size_);
+		}
+		return *this;
+	}
 
 	constexpr void clear() { size_ = 0; }
 

@@ -54,11 +54,12 @@ struct Header {
 	std::uint64_t ut_flags, standard_flags, leap_seconds, times, types, chars;
 };
 
-Result<Header, TzifError> read_header(ByteReader &in)
+// A header, where its magic and its counts are as glibc needs them.
+std::optional<Header> read_header(ByteReader &in)
 {
 	std::span<const unsigned char> magic = in.take(4);
 	if (in.failed() || magic[0] != 'T' || magic[1] != 'Z' || magic[2] != 'i' || magic[3] != 'f')
-		return Failure{ TzifError::NoMagic };
+		return std::nullopt;
 	std::span<const unsigned char> version_and_reserved = in.take(16);
 	Header h{};
 	h.version = in.failed() ? 0 : version_and_reserved[0];
@@ -68,10 +69,8 @@ Result<Header, TzifError> read_header(ByteReader &in)
 	h.times = in.u32();
 	h.types = in.u32();
 	h.chars = in.u32();
-	if (in.failed())
-		return Failure{ TzifError::Truncated };
-	if (h.standard_flags > h.types || h.ut_flags > h.types)
-		return Failure{ TzifError::BadCounts };
+	if (in.failed() || h.standard_flags > h.types || h.ut_flags > h.types)
+		return std::nullopt;
 	return h;
 }
 
@@ -84,20 +83,27 @@ std::uint64_t data_size(const Header &h, std::uint64_t width)
 
 // A file of the second form or later carries its first block for readers
 // of 32-bit times only; glibc skips to the second one and its footer.
-// `beyond` is how much of the file follows the bytes at hand.
-Result<Header, TzifError> read_used_header(ByteReader &in, std::uint64_t beyond)
+std::optional<Header> read_used_header(ByteReader &in)
 {
-	constexpr std::uint64_t header_size = 44;
-	Result<Header, TzifError> first = read_header(in);
+	std::optional<Header> first = read_header(in);
 	if (!first || first->version == 0)
 		return first;
-	std::uint64_t skipped = data_size(*first, 4);
-	if (skipped > in.rest().size() + beyond)
-		return Failure{ TzifError::Truncated };
-	if (beyond > 0 && skipped + header_size > in.rest().size())
-		return Failure{ TzifError::PastTheBytes };
-	in.take(skipped);
+	in.take(data_size(*first, 4));
 	return read_header(in);
+}
+
+// Whether every transition's type exists, and every type's DST flag is 0
+// or 1 and its name's index lies within the names, as glibc checks them.
+bool types_valid(std::span<const unsigned char> type_of, std::span<const unsigned char> types, std::uint64_t chars)
+{
+	std::size_t count = types.size() / 6;
+	for (unsigned char index : type_of)
+		if (index >= count)
+			return false;
+	for (std::size_t at = 0; at < types.size(); at += 6)
+		if (types[at + 4] > 1 || types[at + 5] > chars)
+			return false;
+	return true;
 }
 
 // The footer lies between a newline after the data and the last byte,
@@ -120,69 +126,42 @@ std::int64_t Tzif::transition(std::size_t i) const
 	return static_cast<std::int64_t>(bits);
 }
 
-TzifType Tzif::type(std::size_t i) const
+UtcOffset Tzif::type(std::size_t i) const
 {
 	std::span<const unsigned char> t = types_.subspan(i * 6, 6);
 	return { big_endian_32(t), t[4] != 0 };
 }
 
-std::optional<TzifError> TzifLayout::fault_in(std::uint64_t at, std::span<const unsigned char> bytes) const
+UtcOffset Tzif::type_before_transitions() const
 {
-	// The part of [from, to) that the bytes hold, as offsets into them.
-	auto overlap = [&](std::uint64_t from, std::uint64_t to) {
-		std::uint64_t first = from > at ? from - at : 0;
-		std::uint64_t last = to > at ? (to - at < bytes.size() ? to - at : bytes.size()) : 0;
-		return std::pair{ first, last };
-	};
-	auto [index_from, index_to] = overlap(type_of_at, type_of_at + transitions);
-	for (std::uint64_t i = index_from; i < index_to; i++)
-		if (bytes[i] >= types)
-			return TzifError::BadIndex;
-	auto [type_from, type_to] = overlap(types_at, checked_end());
-	for (std::uint64_t i = type_from; i < type_to; i++) {
-		std::uint64_t field = (at + i - types_at) % 6;
-		if ((field == 4 && bytes[i] > 1) || (field == 5 && bytes[i] > chars))
-			return TzifError::BadType;
-	}
-	return std::nullopt;
+	std::size_t first = 0;
+	while (first < type_count() && type(first).dst)
+		first++;
+	return type(first == type_count() ? 0 : first);
 }
 
-Result<TzifLayout, TzifError> tzif_layout(std::span<const unsigned char> first_bytes, std::uint64_t file_size)
+std::optional<Tzif> read_tzif(std::span<const unsigned char> file)
 {
-	ByteReader in(first_bytes);
-	// A file that grew while it was read is as long as what was read.
-	std::uint64_t beyond = file_size > first_bytes.size() ? file_size - first_bytes.size() : 0;
-	Result<Header, TzifError> header = read_used_header(in, beyond);
+	ByteReader in(file);
+	std::optional<Header> header = read_used_header(in);
 	if (!header)
-		return Failure{ header.error() };
+		return std::nullopt;
 	const Header &h = *header;
-	std::uint64_t width = h.version == 0 ? 4 : 8;
-	// The second form needs room for its footer's two newlines at least.
-	if (data_size(h, width) + (width == 8 ? 2 : 0) > in.rest().size() + beyond)
-		return Failure{ TzifError::Truncated };
-	std::uint64_t times_at = first_bytes.size() - in.rest().size(), type_of_at = times_at + h.times * width;
-	return TzifLayout{ width,	   times_at, h.times,	     type_of_at, type_of_at + h.times,
-			   h.types,	   h.chars,  h.leap_seconds, times_at + data_size(h, width) };
-}
-
-Result<Tzif, TzifError> read_tzif(std::span<const unsigned char> file)
-{
-	Result<TzifLayout, TzifError> layout = tzif_layout(file, file.size());
-	if (!layout)
-		return Failure{ layout.error() };
-	if (std::optional<TzifError> fault = layout->fault_in(0, file))
-		return Failure{ *fault };
-	auto part = [&file](std::uint64_t at, std::uint64_t size) {
-		return file.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(size));
-	};
+	std::size_t width = h.version == 0 ? 4 : 8;
 	Tzif zone;
-	zone.width_ = static_cast<std::size_t>(layout->width);
-	zone.times_ = part(layout->times_at, layout->transitions * layout->width);
-	zone.type_of_ = part(layout->type_of_at, layout->transitions);
-	zone.types_ = part(layout->types_at, layout->types * 6);
-	zone.leap_seconds_ = static_cast<std::size_t>(layout->leap_seconds);
-	if (layout->width == 8)
-		zone.footer_ = footer_of(file.subspan(static_cast<std::size_t>(layout->data_end)));
+	zone.width_ = width;
+	zone.times_ = in.take(h.times * width);
+	zone.type_of_ = in.take(h.times);
+	zone.types_ = in.take(h.types * 6);
+	in.take(h.chars + h.leap_seconds * (width + 4) + h.standard_flags + h.ut_flags);
+	zone.leap_seconds_ = static_cast<std::size_t>(h.leap_seconds);
+	// The second form needs room for its footer's two newlines at least.
+	if (width == 8 && in.rest().size() < 2)
+		return std::nullopt;
+	if (in.failed() || !types_valid(zone.type_of_, zone.types_, h.chars))
+		return std::nullopt;
+	if (width == 8)
+		zone.footer_ = footer_of(in.rest());
 	return zone;
 }
 

@@ -1,6 +1,5 @@
 #include "zone.h"
 
-#include <array>
 #include <climits>
 
 #include <stdlib.h>
@@ -13,45 +12,6 @@ using namespace std::string_view_literals;
 
 constexpr std::string_view system_zone = "/etc/localtime";
 constexpr std::string_view zone_folder = "/usr/share/zoneinfo";
-
-// Whether glibc's checks of a file's types pass, made as the file that TZ
-// names is read through from its start, for one too large to hold.
-bool checks_pass_through(const TzifLayout &layout)
-{
-	OpenFile file = open_regular(zone_path());
-	if (file.fd < 0)
-		return false;
-	char piece[1 << 14];
-	std::uint64_t at = 0;
-	bool passed = true;
-	while (passed && at < layout.checked_end()) {
-		Result<std::size_t, SystemError> got = read_some(file.fd, piece);
-		passed = got && *got > 0 &&
-			 !layout.fault_in(at, { reinterpret_cast<const unsigned char *>(piece), *got });
-		at += got ? *got : 0;
-	}
-	close_file(file.fd);
-	return passed;
-}
-
-// A zone file that glibc reads: the same files accepted, whatever their
-// size.  glibc takes a file with no types too, but answers with whatever
-// lies past its data, so it is no zone anyone could mean.
-bool glibc_reads(const FileRead &file)
-{
-	if (file.kind == FileRead::Kind::Whole) {
-		Result<Tzif, TzifError> tzif = read_tzif(file.bytes);
-		return tzif && tzif->type_count() > 0;
-	}
-	if (file.kind != FileRead::Kind::TooLarge)
-		return false;
-	Result<TzifLayout, TzifError> layout = tzif_layout(file.bytes, file.id.size);
-	if (!layout || layout->types == 0)
-		return false;
-	if (layout->checked_end() <= file.bytes.size())
-		return !layout->fault_in(0, file.bytes);
-	return checks_pass_through(*layout);
-}
 
 }  // namespace
 
@@ -76,9 +36,8 @@ Path zone_file(std::string_view name)
 	return Path(folder && !folder->empty() ? *folder : zone_folder, "/", name);
 }
 
-Path zone_path()
+Path zone_file(const ZoneSetting &zone)
 {
-	ZoneSetting zone = zone_setting();
 	return zone.name.empty() ? Path() : zone_file(zone.name);
 }
 
@@ -87,28 +46,6 @@ bool refused_to_set_user_id(std::string_view name)
 	if (contains(name, "../"sv))
 		return true;
 	return begins_with(name, "/"sv) && !same_text(name, system_zone) && !begins_with(name, zone_folder);
-}
-
-FileRead read_zone_file()
-{
-	// Static, as it is too large for the stack of a small program.
-	static constinit std::array<unsigned char, 1 << 16> buffer{};
-	return read_file(zone_path(), buffer);
-}
-
-bool zone_is_unknown(const ZoneSetting &zone, const FileRead &file)
-{
-	if (zone.kind != ZoneSetting::Kind::Named || glibc_reads(file))
-		return false;
-	// Else glibc reads TZ as a rule, of which it needs only the standard
-	// time's name and offset, and ignores what it cannot read after them.
-	return !read_posix_rule(zone.name);
-}
-
-bool zone_is_unknown()
-{
-	ZoneSetting zone = zone_setting();
-	return zone.kind == ZoneSetting::Kind::Named && zone_is_unknown(zone, read_zone_file());
 }
 
 std::optional<std::tm> glibc_local_time(std::int64_t t)
@@ -135,9 +72,22 @@ LocalTime local_time_of(const std::tm &local)
 	return { civil_of(local), offset_of(local) };
 }
 
-std::optional<Moment> glibc_mktime(const std::tm &wanted)
+std::tm tm_of(const Civil &civil)
 {
-	std::tm fields = wanted;
+	std::tm tm{};
+	tm.tm_year = static_cast<int>(civil.year - 1900);
+	tm.tm_mon = civil.month - 1;
+	tm.tm_mday = civil.day;
+	tm.tm_hour = civil.hour;
+	tm.tm_min = civil.minute;
+	tm.tm_sec = civil.second;
+	tm.tm_isdst = -1;
+	return tm;
+}
+
+std::optional<Moment> glibc_mktime(const Civil &wanted)
+{
+	std::tm fields = tm_of(wanted);
 	// mktime returns -1 both for failure and for the last second before
 	// the Epoch; it sets tm_wday only on success, so -1 there tells them
 	// apart.  errno cannot: loading a zone may set it on success.
@@ -148,15 +98,15 @@ std::optional<Moment> glibc_mktime(const std::tm &wanted)
 	return Moment{ count, offset_of(fields) };
 }
 
-bool reload_zone()
+bool reload_zone(const FileStatus &zone_file)
 {
 	// No string of the environment is longer, its NUL included.
 	constexpr std::size_t longest = 131072;
 	static constinit char own[longest]{};
+	static constinit Text<48> between;
 	static char utc0[] = "TZ=UTC0", utc1[] = "TZ=UTC1", unset[] = "TZ";
-	FileStatus file = identify(zone_path()).file;
 	std::optional<std::string_view> tz = environment("TZ");
-	if ((file.exists && !file.regular) || (tz && tz->size() + 4 > longest))
+	if ((zone_file.exists && !zone_file.regular) || (tz && tz->size() + 4 > longest))
 		return false;
 	// putenv keeps the string it is given, so TZ's way back is a copy of
 	// its own, made unless TZ already is that copy.
@@ -165,26 +115,19 @@ bool reload_zone()
 		copy_bytes(own + 3, tz->data(), tz->size());
 		own[3 + tz->size()] = '\0';
 	}
-	putenv(tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0);
+	// Some of what glibc keeps of a zone file, such as the offsets that
+	// default rules are fitted to, only another zone file sets again: a
+	// UTC file of the process's own, where it can be made, is loaded in
+	// between, and else a UTC rule.
+	if (between.size() == 0 && !utc_zone_file().empty())
+		between.append("TZ=", utc_zone_file().view()).append('\0');
+	char *other = tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0;
+	putenv(between.size() == 0 ? other : const_cast<char *>(between.view().data()));
 	tzset();
 	// Without an equals sign, putenv takes the variable away.
 	putenv(tz ? own : unset);
 	tzset();
 	return true;
-}
-
-GlibcMemory memory_of_file(const Tzif &file)
-{
-	Result<PosixRule, NotARule> footer = read_posix_rule(file.footer());
-	if (file.transition_count() == 0 || !footer || footer->shape != RuleShape::DefaultDates)
-		return { GlibcMemory::Kind::None, 0 };
-	return { GlibcMemory::Kind::DefaultRules, file.transition(file.transition_count() - 1) };
-}
-
-GlibcMemory memory_of_rule(const Result<PosixRule, NotARule> &rule)
-{
-	bool in_part = rule && rule->shape == RuleShape::Irregular;
-	return { in_part ? GlibcMemory::Kind::YearZero : GlibcMemory::Kind::None, 0 };
 }
 
 }  // namespace epochconv

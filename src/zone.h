@@ -1,8 +1,8 @@
-// The time zone as glibc finds it and answers it, behind one door: what TZ
-// says, the file glibc reads for it, the names it refuses to a set-user-ID
-// program, when it reads UTC instead, how it is made to load the zone
-// anew, what it remembers from one conversion to the next, and its own
-// answers, localtime_r's and mktime's.
+// This file holds glibc's side of the zone: it reads TZ as glibc reads it,
+// names the file glibc opens for it and the names glibc refuses to a
+// set-user-ID program, asks localtime_r and mktime, makes glibc load the
+// zone anew, and says what glibc remembers from one conversion to the
+// next.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +11,7 @@
 #include <string_view>
 
 #include "local_time.h"
-#include "posix_rule.h"
 #include "system.h"
-#include "tzif.h"
 
 namespace epochconv {
 
@@ -33,35 +31,29 @@ ZoneSetting zone_setting();
 // The file glibc opens for a zone name: the name itself if it is a path,
 // else the name under TZDIR or /usr/share/zoneinfo.
 Path zone_file(std::string_view name);
-// The file glibc opens for TZ as it is now; empty for UTC.
-Path zone_path();
+// The file glibc opens for a setting; empty for UTC.
+Path zone_file(const ZoneSetting &zone);
 
-// A name that glibc refuses to a set-user-ID program: a path outside the
+// Whether glibc refuses a name to a set-user-ID program: a path outside the
 // zone folder and /etc/localtime, or one that climbs with "../".
 bool refused_to_set_user_id(std::string_view name);
 
-// The zone file that TZ names, read into the programs' one buffer for it,
-// which the next read overwrites.
-FileRead read_zone_file();
-
-// Whether glibc could not read TZ and so took it for UTC: no zone file
-// that glibc reads, and no POSIX rule.  Only a zone whose answers have
-// offset 0 without daylight saving time can be such, so callers ask only
-// then: of the file as already read, or as it is now.
-bool zone_is_unknown(const ZoneSetting &zone, const FileRead &file);
-bool zone_is_unknown();
-
 // glibc's answer at a moment, as localtime_r gives it; none where the year
-// would not fit an int.  A test may stand in for it.
-using Oracle = std::optional<std::tm> (*)(std::int64_t t);
+// would not fit an int.  Learning asks it through a pointer, for which a
+// test may give a function that stands in for glibc's.
+using LocalTimeFunction = std::optional<std::tm> (*)(std::int64_t t);
 std::optional<std::tm> glibc_local_time(std::int64_t t);
 UtcOffset offset_of(const std::tm &local);
 LocalTime local_time_of(const std::tm &local);
-// The civil fields of a broken-down time, its year counted from 0.
+// The civil fields of a broken-down time, its year counted from 0; and the
+// broken-down time of civil fields, with DST left for the zone to decide,
+// whose year must fit an int once 1900 is taken off.
 Civil civil_of(const std::tm &fields);
-// mktime's answer, which starts its search from the offset its last call
-// found: a new process's only on its first call.
-std::optional<Moment> glibc_mktime(const std::tm &wanted);
+std::tm tm_of(const Civil &civil);
+// mktime's answer for the wanted fields, with tm_isdst -1; it starts its
+// search from the offset its last call found: a new process's only on its
+// first call.
+std::optional<Moment> glibc_mktime(const Civil &wanted);
 
 // Makes glibc load the zone anew, as a new process would: glibc reads TZ
 // again only once its text has changed, and with TZ unset, /etc/localtime
@@ -69,7 +61,7 @@ std::optional<Moment> glibc_mktime(const std::tm &wanted);
 // that is no regular file is left as glibc first loaded it, as glibc
 // would wait in opening a FIFO; false then, or where TZ is too long to
 // copy.
-bool reload_zone();
+bool reload_zone(const FileStatus &zone_file);
 
 // What glibc remembers of the questions it was asked, so that a later one
 // is answered otherwise than a new process would: nothing, for nearly
@@ -99,7 +91,5 @@ struct GlibcMemory {
 	}
 	static bool in_year_zero(std::int64_t t) { return t >= start_of_year(0) && t < start_of_year(1); }
 };
-GlibcMemory memory_of_file(const Tzif &file);
-GlibcMemory memory_of_rule(const Result<PosixRule, NotARule> &rule);
 
 }  // namespace epochconv

@@ -1,6 +1,13 @@
 #include "crafted.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -23,7 +30,7 @@ void put_header(std::vector<unsigned char> &out, std::uint64_t times, std::uint6
 
 std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 					const std::vector<unsigned char> &type_of,
-					const std::vector<CraftedType> &types, const std::string &footer)
+					const std::vector<epochconv::UtcOffset> &types, const std::string &footer)
 {
 	std::vector<unsigned char> out;
 	// A first block of one type, which glibc skips.
@@ -34,8 +41,8 @@ std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 	for (std::int64_t t : times)
 		put_big_endian(out, static_cast<std::uint64_t>(t), 8);
 	out.insert(out.end(), type_of.begin(), type_of.end());
-	for (const CraftedType &type : types) {
-		put_big_endian(out, static_cast<std::uint32_t>(type.offset), 4);
+	for (const epochconv::UtcOffset &type : types) {
+		put_big_endian(out, static_cast<std::uint32_t>(type.seconds), 4);
 		out.insert(out.end(), { static_cast<unsigned char>(type.dst), 0 });
 	}
 	out.insert(out.end(), { 'Z', 'Z', 'Z', 0 });
@@ -60,4 +67,22 @@ void write_file(const std::string &path, const std::vector<unsigned char> &bytes
 	if (!bytes.empty())
 		fwrite(bytes.data(), 1, bytes.size(), f);
 	fclose(f);
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+	write_file(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+std::string read_file(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string scratch_folder(const std::string &name)
+{
+	std::string folder = testing::TempDir() + name + "." + std::to_string(getpid());
+	mkdir(folder.c_str(), 0700);
+	return folder;
 }

@@ -5,15 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "local_time.h"
+
 // A TZif file of the second form: its transitions, the type each starts,
 // the types as offset and DST flag, and the footer.
-struct CraftedType {
-	std::int32_t offset;
-	bool dst;
-};
 std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 					const std::vector<unsigned char> &type_of,
-					const std::vector<CraftedType> &types, const std::string &footer);
+					const std::vector<epochconv::UtcOffset> &types, const std::string &footer);
 
 // A file of the second form with no types, no names and no footer, which
 // glibc takes and answers, from past its data, as UTC.
@@ -21,3 +19,10 @@ std::vector<unsigned char> crafted_without_types();
 
 // Writes bytes to a file, whole.
 void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
+void write_file(const std::string &path, const std::string &bytes);
+// A file's bytes; none if it cannot be read.
+std::string read_file(const std::string &path);
+
+// A folder of the test's own under the test's temporary folder, named for
+// the process, so that two runs at once share nothing.
+std::string scratch_folder(const std::string &name);

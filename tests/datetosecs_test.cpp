@@ -341,13 +341,33 @@ TEST(Strict, TheSecondsOfTheZone)
 // at 1:46:30: mktime moves 1:46:30 to 1:46:58, the same minute.
 TEST(Strict, SecondsSkippedWithinAMinute)
 {
-	std::string path = testing::TempDir() + "seconds." + std::to_string(getpid());
+	std::string path = scratch_folder("seconds") + "/zone";
 	write_file(path, crafted_tzif({ 999999990 }, { 1 }, { { 0, false }, { 28, false } }, ""));
 	RunResult r = datetosecs({ "--strict", "9/9/2001", "1:46:30" }, path);
 	EXPECT_EQ(r.err, "datetosecs: moment '9/9/2001 1:46:30' does not exist in this time zone\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:29" }, path).out, line(999999989));
 	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:58" }, path).out, line(999999990));
+}
+
+// A short span between two far-apart offsets: mktime goes back and forth
+// between the outer two and never settles in it, yet its first second
+// exists, in a single run and in a stream alike.
+TEST(Strict, ATimeOfAShortSpanExists)
+{
+	std::string path = scratch_folder("short-span") + "/zone";
+	write_file(path, crafted_tzif({ 1713825276, 1713831289 }, { 1, 2 },
+				      { { -19800, false }, { -5823, false }, { 19800, false } }, ""));
+	RunResult r = datetosecs({ "--strict", "4/22/2024", "20:57:33" }, path);
+	EXPECT_EQ(r.out, line(1713825276));
+	EXPECT_EQ(r.err, "");
+	Spawn how;
+	how.args = { "--strict", "-" };
+	how.tz = path.c_str();
+	how.input = "4/22/2024 20:57:33\n";
+	EXPECT_EQ(run(DATETOSECS, how).out, line(1713825276));
+	// Without --strict, mktime's own answer stands.
+	EXPECT_EQ(datetosecs({ "4/22/2024", "20:57:33" }, path).out, line(1713839253));
 }
 
 // Operands after the two are ignored, but not silently; where the two are

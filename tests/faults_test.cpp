@@ -20,29 +20,10 @@
 #include <string>
 #include <thread>
 
+#include "crafted.h"
 #include "harness.h"
 
 namespace {
-
-std::string read_whole(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_whole(const std::string &path, const std::string &bytes)
-{
-	FILE *f = fopen(path.c_str(), "wb");
-	fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
-}
-
-std::string scratch(const std::string &name)
-{
-	std::string folder = testing::TempDir() + name + "." + std::to_string(getpid());
-	mkdir(folder.c_str(), 0700);
-	return folder;
-}
 
 struct Program {
 	const char *path, *name, *line, *one_hour_east, *utc;
@@ -64,23 +45,129 @@ TEST(ReplacedZoneFile, ACoprocessAnswersFromTheNewFile)
 {
 	if (fixture_zones().empty())
 		GTEST_SKIP() << "no zic to make the fixture zones";
-	std::string east = read_whole(fixture_zones() + "/Fixture/East");
-	std::string utc = read_whole(fixture_zones() + "/Fixture/Utc");
+	std::string east = read_file(fixture_zones() + "/Fixture/East");
+	std::string utc = read_file(fixture_zones() + "/Fixture/Utc");
 	for (const Program &p : programs) {
 		SCOPED_TRACE(p.name);
-		std::string folder = scratch("replaced"), zone = folder + "/Test";
-		write_whole(zone, east);
+		std::string folder = scratch_folder("replaced"), zone = folder + "/Test";
+		write_file(zone, east);
 		Coprocess c(p.path, { "-" }, "Test", { "TZDIR=" + folder });
 		c.send(p.line);
 		EXPECT_EQ(c.receive(10000), p.one_hour_east);
-		write_whole(zone + ".new", utc);
+		write_file(zone + ".new", utc);
 		ASSERT_EQ(rename((zone + ".new").c_str(), zone.c_str()), 0);
 		c.send(p.line);
 		EXPECT_EQ(c.receive(10000), p.utc);
-		write_whole(zone, east);
+		write_file(zone, east);
 		c.send(p.line);
 		EXPECT_EQ(c.receive(10000), p.one_hour_east);
 		EXPECT_EQ(c.finish(), 0);
+	}
+}
+
+namespace {
+
+// A single run's line, as a new process prints it now.
+std::string single_run(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env = {})
+{
+	Spawn how;
+	how.args = args;
+	how.tz = tz;
+	how.env = env;
+	return run(prog, how).out;
+}
+
+// One line for each program, as a stream line and as a single run's
+// operands.
+struct Line {
+	const char *prog;
+	std::string text;
+	Args operands;
+};
+
+}  // namespace
+
+// A rule without dates takes them from posixrules in the zone folder: a
+// coprocess answers from a posixrules replaced while it runs, as a new
+// process would.
+TEST(DefaultDates, ACoprocessAnswersFromANewPosixrules)
+{
+	std::string us = read_file("/usr/share/zoneinfo/America/New_York");
+	std::string eu = read_file("/usr/share/zoneinfo/Europe/Berlin");
+	if (us.empty() || eu.empty())
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	// March 15 2026 is in daylight saving time under the US rules, not
+	// yet under the European ones.
+	for (const Line &line : { Line{ DATETOSECS, "3/15/2026 12:00:00\n", { "3/15/2026", "12:00:00" } },
+				  Line{ SECSTODATE, "1773590400\n", { "1773590400" } } }) {
+		SCOPED_TRACE(line.prog);
+		std::string folder = scratch_folder("posixrules"), rules = folder + "/posixrules";
+		std::vector<std::string> env = { "TZDIR=" + folder };
+		write_file(rules, us);
+		Coprocess c(line.prog, { "-" }, "XST5XDT", env);
+		c.send(line.text);
+		std::string before = c.receive(10000);
+		EXPECT_EQ(before, single_run(line.prog, line.operands, "XST5XDT", env));
+		write_file(rules + ".new", eu);
+		ASSERT_EQ(rename((rules + ".new").c_str(), rules.c_str()), 0);
+		c.send(line.text);
+		std::string after = c.receive(10000);
+		EXPECT_EQ(after, single_run(line.prog, line.operands, "XST5XDT", env));
+		EXPECT_NE(after, before);
+		EXPECT_EQ(c.finish(), 0);
+	}
+}
+
+// A footer with daylight saving time but no dates makes glibc load its
+// default rules over the file once a moment past the last transition is
+// asked: each later line is still answered as a new process answers it.
+TEST(DefaultDates, AFooterWithoutDatesAnswersEachLineAsANewProcess)
+{
+	std::string zone = scratch_folder("no-dates") + "/zone";
+	write_file(zone, crafted_tzif({ 1825567200 }, { 0 }, { { -18000, false } }, "XST5XDT"));
+	std::vector<Line> lines;
+	for (const char *date : { "1/1/2030 0:0:0", "11/7/2027 1:30:00", "1/1/2030 0:0:0", "11/7/2027 0:59:59",
+				  "1/1/2030 0:0:0", "11/7/2027 2:00:00", "7/4/2026 12:00:00" }) {
+		std::string text = date;
+		std::size_t blank = text.find(' ');
+		lines.push_back({ DATETOSECS, text + "\n", { text.substr(0, blank), text.substr(blank + 1) } });
+	}
+	for (const char *count : { "1893474000", "1825565400", "1893474000", "1825567199", "1893474000", "1825567200" })
+		lines.push_back({ SECSTODATE, std::string(count) + "\n", { count } });
+	for (const char *prog : { DATETOSECS, SECSTODATE }) {
+		Spawn how;
+		how.args = { "-" };
+		how.tz = zone.c_str();
+		std::string want;
+		for (const Line &line : lines)
+			if (line.prog == prog) {
+				how.input += line.text;
+				want += single_run(prog, line.operands, zone.c_str());
+			}
+		EXPECT_EQ(run(prog, how).out, want) << prog;
+	}
+}
+
+// After the zone file is deleted, glibc takes TZ for UTC: a coprocess then
+// warns, as a new process would, once.
+TEST(DeletedZoneFile, ACoprocessWarnsOfUtc)
+{
+	if (fixture_zones().empty())
+		GTEST_SKIP() << "no zic to make the fixture zones";
+	for (const Program &p : programs) {
+		SCOPED_TRACE(p.name);
+		std::string folder = scratch_folder("deleted"), zone = folder + "/Test", errors = folder + "/errors";
+		write_file(zone, read_file(fixture_zones() + "/Fixture/East"));
+		Coprocess c(p.path, { "-" }, "Test", { "TZDIR=" + folder }, errors);
+		c.send(p.line);
+		EXPECT_EQ(c.receive(10000), p.one_hour_east);
+		ASSERT_EQ(unlink(zone.c_str()), 0);
+		c.send(p.line);
+		EXPECT_EQ(c.receive(10000), p.utc);
+		c.send(p.line);
+		EXPECT_EQ(c.receive(10000), p.utc);
+		EXPECT_EQ(c.finish(), 0);
+		EXPECT_EQ(read_file(errors), std::string(p.name) + ": warning: unknown time zone 'Test'; using UTC\n");
 	}
 }
 
@@ -132,7 +219,7 @@ TEST(FlippedZone, ASymlinkNamedByTz)
 {
 	if (access(tokyo, R_OK) != 0)
 		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
-	std::string link = scratch("flipped") + "/zone";
+	std::string link = scratch_folder("flipped") + "/zone";
 	EXPECT_EQ(wrong_after_flips(link, link.c_str(), 300), 0);
 }
 
@@ -142,7 +229,7 @@ TEST(FlippedZone, EtcLocaltime)
 {
 	if (access(tokyo, R_OK) != 0)
 		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
-	std::string etc = scratch("etc");
+	std::string etc = scratch_folder("etc");
 	pid_t child = fork();
 	if (child == 0) {
 		if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -185,10 +272,10 @@ TEST(ZoneFifo, AStreamAnswersAfterEachWait)
 {
 	if (fixture_zones().empty())
 		GTEST_SKIP() << "no zic to make the fixture zones";
-	std::string ruled = read_whole(fixture_zones() + "/Fixture/Ruled");
+	std::string ruled = read_file(fixture_zones() + "/Fixture/Ruled");
 	for (const Program &p : programs) {
 		SCOPED_TRACE(p.name);
-		std::string folder = scratch("fifo-stream"), fifo = folder + "/fifo";
+		std::string folder = scratch_folder("fifo-stream"), fifo = folder + "/fifo";
 		unlink(fifo.c_str());
 		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 		std::thread writer = writer_once_read(fifo, ruled);
@@ -209,12 +296,12 @@ TEST(ZoneFifo, NoWaitWithOrWithoutAWriter)
 {
 	if (fixture_zones().empty())
 		GTEST_SKIP() << "no zic to make the fixture zones";
-	std::string ruled = read_whole(fixture_zones() + "/Fixture/Ruled");
+	std::string ruled = read_file(fixture_zones() + "/Fixture/Ruled");
 	for (const std::string &sent : { ruled, std::string() }) {
 		for (const Program &p : programs) {
 			for (bool stream : { false, true }) {
 				SCOPED_TRACE(std::string(p.name) + (stream ? " -" : "") + (sent.empty() ? ", nothing sent" : ""));
-				std::string folder = scratch("fifo"), fifo = folder + "/fifo";
+				std::string folder = scratch_folder("fifo"), fifo = folder + "/fifo";
 				unlink(fifo.c_str());
 				ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 				std::thread writer = writer_once_read(fifo, sent);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "calendar.h"
-#include "civil_tm.h"
+#include "zone.h"
 #include "fresh.h"
 #include "oracle.h"
 #include "stream_zone.h"
@@ -108,8 +108,8 @@ void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
 	for (const std::tm &wanted : cases) {
 		Fresh want = in_a_new_process(wanted);
 		for (StreamZone *zone : { &cached, &glibc_only }) {
-			std::optional<Moment> got = fresh_mktime(wanted, *zone);
-			Fresh fresh{ got.has_value(), got ? got->count : -1 };
+			std::optional<FreshMoment> got = fresh_mktime(civil_of(wanted), *zone);
+			Fresh fresh{ got.has_value(), got ? got->moment.count : -1 };
 			ASSERT_EQ(fresh, want) << wanted.tm_mon + 1 << "/" << wanted.tm_mday << "/"
 					      << wanted.tm_year + 1900LL << " " << wanted.tm_hour << ":"
 					      << wanted.tm_min << ":" << wanted.tm_sec

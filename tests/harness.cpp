@@ -317,7 +317,8 @@ std::string fixture_zones()
 #endif
 }
 
-Coprocess::Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env)
+Coprocess::Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env,
+		     const std::string &errors)
 {
 	int in[2], out[2];
 	check(pipe2(in, O_CLOEXEC), "pipe");
@@ -326,6 +327,8 @@ Coprocess::Coprocess(const char *prog, const Args &args, const char *tz, const s
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_adddup2(&fa, in[0], 0);
 	posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+	if (!errors.empty())
+		posix_spawn_file_actions_addopen(&fa, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
 	std::vector<std::string> words = emulator();
 	words.push_back(prog);

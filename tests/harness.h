@@ -74,7 +74,9 @@ std::string fixture_zones();
 // answering each, as a script's coprocess would; TZ unset if tz is null.
 class Coprocess {
 public:
-	Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env = {});
+	// Its standard error goes to the file `errors`, where one is named.
+	Coprocess(const char *prog, const Args &args, const char *tz, const std::vector<std::string> &env = {},
+		  const std::string &errors = "");
 	~Coprocess();
 	void send(const std::string &text);
 	// What it writes within the time allowed; empty if nothing came.

@@ -104,7 +104,7 @@ std::vector<std::int64_t> rule_changes(const PosixRule &rule, std::int64_t from,
 	return changes;
 }
 
-void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moments, std::size_t &answered, Oracle oracle)
+void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moments, std::size_t &answered, LocalTimeFunction oracle)
 {
 	answered = 0;
 	for (std::int64_t t : moments) {

@@ -56,7 +56,7 @@ std::vector<std::int64_t> rule_changes(const epochconv::PosixRule &rule, std::in
 // then knows a span, the oracle gives its offset at both ends.  Counts the
 // moments the table answered.
 void expect_answers_of(epochconv::StreamZone &zone, const std::vector<std::int64_t> &moments, std::size_t &answered,
-		       epochconv::Oracle oracle = epochconv::glibc_local_time);
+		       epochconv::LocalTimeFunction oracle = epochconv::glibc_local_time);
 
 // Every zone file of the installed tzdata, by name, each file once.
 std::vector<std::string> installed_zones();

@@ -72,7 +72,7 @@ std::string_view at_the_end_of_memory(std::string_view text)
 TEST_P(PosixRules, ReadAsGlibcReadsThem)
 {
 	const Case &c = GetParam();
-	Result<PosixRule, NotARule> rule = read_posix_rule(at_the_end_of_memory(c.tz));
+	std::optional<PosixRule> rule = read_posix_rule(at_the_end_of_memory(c.tz));
 	ASSERT_EQ(static_cast<bool>(rule), c.is_rule);
 	if (!rule) {
 		for (std::int64_t t : { january, july })

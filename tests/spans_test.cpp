@@ -58,12 +58,12 @@ std::vector<std::int64_t> file_changes(const std::string &name)
 	std::ifstream in("/usr/share/zoneinfo/" + name, std::ios::binary);
 	std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	std::vector<std::int64_t> changes;
-	Result<Tzif, TzifError> file = read_tzif(bytes);
+	std::optional<Tzif> file = read_tzif(bytes);
 	if (!file)
 		return changes;
 	for (std::size_t i = 0; i < file->transition_count(); i++)
 		changes.push_back(file->transition(i));
-	Result<PosixRule, NotARule> rule = read_posix_rule(file->footer());
+	std::optional<PosixRule> rule = read_posix_rule(file->footer());
 	if (rule && !changes.empty()) {
 		std::int64_t after = civil_from_seconds(changes.back()).year;
 		for (std::int64_t t : rule_changes(*rule, after, 2600))
@@ -142,7 +142,7 @@ TEST(SpanTable, PosixRulesAnswerAsGlibc)
 		SCOPED_TRACE(rule.tz);
 		use_zone(rule.tz);
 		std::vector<std::int64_t> changes;
-		if (Result<PosixRule, NotARule> parsed = read_posix_rule(rule.tz))
+		if (std::optional<PosixRule> parsed = read_posix_rule(rule.tz))
 			changes = rule_changes(*parsed, 1971, 2600);
 		std::vector<std::int64_t> moments = moments_to_check(changes, seed++);
 		std::size_t answered;

@@ -109,7 +109,7 @@ TEST(StreamZone, LearnsOnlyTheFileGlibcLoaded)
 	std::vector<std::int64_t> at = moments();
 	for (std::int64_t t = -1; t < 3000002; t += 49999)
 		at.push_back(t);
-	for (Oracle load : { glibc_then_replace, glibc_then_overwrite }) {
+	for (LocalTimeFunction load : { glibc_then_replace, glibc_then_overwrite }) {
 		replace(swap_path, loaded);
 		use_zone("UTC0");
 		use_zone("Swapped");
@@ -230,10 +230,10 @@ TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 		wanted.tm_year = static_cast<int>(civil.year - 1900);
 		wanted.tm_mday = civil.day;
 		wanted.tm_isdst = -1;
-		std::optional<Moment> a = fresh_mktime(wanted, zone), b = fresh_mktime(wanted, glibc);
+		std::optional<FreshMoment> a = fresh_mktime(civil_of(wanted), zone), b = fresh_mktime(civil_of(wanted), glibc);
 		ASSERT_EQ(a.has_value(), b.has_value());
 		if (a) {
-			ASSERT_EQ(a->count, b->count);
+			ASSERT_EQ(a->moment.count, b->moment.count);
 		}
 	}
 }
@@ -339,7 +339,7 @@ TEST(StreamZone, TheFirstLineIsOfTheFileAsItIsThen)
 	ASSERT_EQ(pipe(out), 0);
 	ASSERT_EQ(write(in[1], "1783180800\n", 11), 11);
 	close(in[1]);
-	EXPECT_EQ(run_stream(offsets, zone, { in[0], out[1] }), 0);
+	EXPECT_EQ(run_stream(offsets, zone, { in[0], out[1] }), Status::Done);
 	close(out[1]);
 	char answer[16] = {};
 	EXPECT_GT(read(out[0], answer, sizeof answer - 1), 0);

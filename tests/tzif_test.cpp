@@ -16,6 +16,7 @@
 #include "calendar.h"
 #include "oracle.h"
 #include "tzif.h"
+#include "loaded_zone.h"
 #include "zone.h"
 
 using namespace epochconv;
@@ -75,10 +76,13 @@ bool glibc_reads(const Bytes &bytes, const std::vector<std::int64_t> &moments)
 	return false;
 }
 
-// Whether the programs warn that glibc took TZ, naming these bytes, for UTC.
-bool warned(std::span<const unsigned char> bytes)
+// Whether the programs warn that glibc took TZ, as it is now, for UTC.
+bool warned()
 {
-	return zone_is_unknown(zone_setting(), FileRead{ FileRead::Kind::Whole, bytes, {} });
+	static LoadedZone zone;
+	find_zone_files(zone.files, Identify::No);
+	load_zone(zone);
+	return zone.unknown;
 }
 
 // A moment in each stretch between the fixture's transitions, and after.
@@ -95,7 +99,7 @@ std::vector<std::int64_t> moments_of(const Tzif &zone)
 TEST(Tzif, ReadsAZoneFileAsGlibcDoes)
 {
 	Bytes bytes = fixture("Fixture/Ruled");
-	Result<Tzif, TzifError> zone = read_tzif(bytes);
+	std::optional<Tzif> zone = read_tzif(bytes);
 	ASSERT_TRUE(zone);
 	EXPECT_EQ(zone->footer(), "FIX-1FIXS,M3.5.0,M10.5.0/3");
 	EXPECT_EQ(zone->leap_second_count(), 0u);
@@ -104,14 +108,14 @@ TEST(Tzif, ReadsAZoneFileAsGlibcDoes)
 	ASSERT_EQ(changes.size(), zone->transition_count());
 	for (size_t i = 0; i < changes.size(); i++) {
 		EXPECT_EQ(zone->transition(i), changes[i]);
-		TzifType type = zone->type_after(i);
-		EXPECT_EQ(glibc_at(changes[i]), (GlibcAnswer{ true, type.offset, type.dst }));
+		UtcOffset type = zone->type_after(i);
+		EXPECT_EQ(glibc_at(changes[i]), (GlibcAnswer{ true, type.seconds, type.dst }));
 	}
 	// The first form, with 32-bit times and no footer, where glibc reads
 	// the first block.
 	Bytes first_form = bytes;
 	first_form[4] = 0;
-	Result<Tzif, TzifError> old = read_tzif(first_form);
+	std::optional<Tzif> old = read_tzif(first_form);
 	ASSERT_TRUE(old);
 	EXPECT_EQ(old->footer(), "");
 	EXPECT_EQ(old->transition_count(), zone->transition_count());
@@ -127,15 +131,15 @@ TEST(Tzif, EveryCutIsReadOrRefusedAsGlibcDoes)
 	Bytes second = fixture("Fixture/Ruled"), first = second;
 	first[4] = 0;
 	for (const Bytes &bytes : { second, first }) {
-		Result<Tzif, TzifError> whole = read_tzif(bytes);
+		std::optional<Tzif> whole = read_tzif(bytes);
 		ASSERT_TRUE(whole);
 		std::vector<std::int64_t> moments = moments_of(*whole);
 		for (size_t size = 0; size <= bytes.size(); size++) {
 			Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
 			Guarded guarded(cut);
-			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
+			std::optional<Tzif> zone = read_tzif(guarded.span());
 			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(cut, moments)) << "cut at " << size;
-			ASSERT_EQ(warned(guarded.span()), !zone) << "cut at " << size;
+			ASSERT_EQ(warned(), !zone) << "cut at " << size;
 			if (zone && size < bytes.size() && &bytes == &second) {
 				EXPECT_NE(zone->footer(), whole->footer()) << "cut at " << size;
 			}
@@ -146,7 +150,7 @@ TEST(Tzif, EveryCutIsReadOrRefusedAsGlibcDoes)
 TEST(Tzif, EveryFlippedByteIsReadOrRefusedAsGlibcDoes)
 {
 	Bytes bytes = fixture("Fixture/Ruled");
-	Result<Tzif, TzifError> whole = read_tzif(bytes);
+	std::optional<Tzif> whole = read_tzif(bytes);
 	ASSERT_TRUE(whole);
 	std::vector<std::int64_t> moments = moments_of(*whole);
 	for (size_t i = 0; i < bytes.size(); i++) {
@@ -155,10 +159,10 @@ TEST(Tzif, EveryFlippedByteIsReadOrRefusedAsGlibcDoes)
 			Bytes flipped = bytes;
 			flipped[i] = static_cast<unsigned char>(flipped[i] ^ mask);
 			Guarded guarded(flipped);
-			Result<Tzif, TzifError> zone = read_tzif(guarded.span());
+			std::optional<Tzif> zone = read_tzif(guarded.span());
 			ASSERT_EQ(static_cast<bool>(zone), glibc_reads(flipped, moments))
 				<< "byte " << i << " ^ " << int(mask);
-			ASSERT_EQ(warned(guarded.span()), !zone) << "byte " << i << " ^ " << int(mask);
+			ASSERT_EQ(warned(), !zone) << "byte " << i << " ^ " << int(mask);
 			// Whatever it reads lies inside the file.
 			for (size_t k = 0; zone && k < zone->transition_count(); k++)
 				(void)zone->type_after(k);

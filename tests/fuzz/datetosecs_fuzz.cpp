@@ -21,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	Answer a = datetosecs.convert(operands, fuzz::zone), b = datetosecs.convert(operands, fuzz::nothing);
 	if (fuzz::said(a) != fuzz::said(b))
 		abort();
-	// mktime itself, as a single run asks it; its memory of the last call
-	// makes its answer no oracle here.
-	GlibcZone single;
+	// mktime itself, as a single run asks it, and under --strict the
+	// time's kind judged; its memory of the last call makes its answer no
+	// oracle here.
+	GlibcZone single(GlibcZone::Judge::Kind);
 	(void)datetosecs.convert(operands, single);
+	(void)datetosecs.convert(operands, single, Checking::Strict);
 	return 0;
 }

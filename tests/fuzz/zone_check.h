@@ -30,7 +30,7 @@ inline std::vector<std::int64_t> moments_of(const uint8_t *data, size_t size)
 	using namespace epochconv;
 	std::vector<std::int64_t> moments = { INT64_MIN, INT64_MIN + 1, -int_years - 1, -int_years, -1, 0,
 					      1783180800, int_years - 1, int_years, INT64_MAX - 1, INT64_MAX };
-	if (Result<Tzif, TzifError> file = read_tzif({ data, size })) {
+	if (std::optional<Tzif> file = read_tzif({ data, size })) {
 		for (std::size_t i = 0; i < file->transition_count() && i < 64; i++) {
 			std::int64_t t = file->transition(i);
 			moments.push_back(t);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calendar.h"
-#include "civil_tm.h"
+#include "zone.h"
 
 #include "zone_check.h"
 
@@ -56,15 +56,15 @@ std::optional<std::tm> model(std::int64_t t)
 	using namespace epochconv;
 	std::int32_t offset = 0;
 	bool dst = false;
-	if (Result<Tzif, TzifError> file = read_tzif(file_bytes); file && file->type_count() > 0) {
+	if (std::optional<Tzif> file = read_tzif(file_bytes); file && file->type_count() > 0) {
 		std::size_t n = file->transition_count(), k = 0;
 		while (k < n && file->transition(k) <= t)
 			k++;
 		std::size_t first = 0;
 		while (first < file->type_count() && file->type(first).dst)
 			first++;
-		TzifType type = k > 0 ? file->type_after(k - 1) : file->type(first == file->type_count() ? 0 : first);
-		offset = type.offset;
+		UtcOffset type = k > 0 ? file->type_after(k - 1) : file->type(first == file->type_count() ? 0 : first);
+		offset = type.seconds;
 		dst = type.dst;
 	}
 	if (t < -int_years || t >= int_years)

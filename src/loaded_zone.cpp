@@ -1,0 +1,112 @@
+#include "loaded_zone.h"
+
+namespace epochconv {
+namespace {
+
+// glibc reads a file only where it is a TZif file with a type, and not
+// where it refuses the name: a set-user-ID run is asked of the kernel only
+// where the name is one that glibc would refuse.  glibc takes a file with
+// no types too, but answers with whatever lies past its data, so it is no
+// zone anyone could mean.
+std::optional<Tzif> file_glibc_reads(const ZoneSetting &setting, const FileRead &read)
+{
+	if (read.kind != FileRead::Kind::Whole)
+		return std::nullopt;
+	if (refused_to_set_user_id(setting.name) && set_user_id_run())
+		return std::nullopt;
+	std::optional<Tzif> tzif = read_tzif(read.bytes);
+	if (!tzif || tzif->type_count() == 0)
+		return std::nullopt;
+	return tzif;
+}
+
+GlibcMemory memory_of(const LoadedZone &zone)
+{
+	if (zone.tzif) {
+		const Tzif &file = *zone.tzif;
+		if (file.transition_count() == 0 || !zone.uses_defaults)
+			return { GlibcMemory::Kind::None, 0 };
+		return { GlibcMemory::Kind::DefaultRules, file.transition(file.transition_count() - 1) };
+	}
+	bool in_part = zone.rule && zone.rule->shape == RuleShape::Irregular;
+	return { in_part ? GlibcMemory::Kind::YearZero : GlibcMemory::Kind::None, 0 };
+}
+
+void note_offsets(LoadedZone &zone)
+{
+	ZoneOffsets &offsets = zone.offsets;
+	offsets.clear();
+	if (zone.tzif) {
+		// A transition's type is one byte, so later types are never used.
+		for (std::size_t i = 0; i < zone.tzif->type_count() && i < 256; i++)
+			offsets.add(zone.tzif->type(i).seconds);
+	}
+	if (zone.rule) {
+		offsets.add(zone.rule->standard_offset);
+		if (zone.rule->shape != RuleShape::Fixed)
+			offsets.add(zone.rule->daylight_offset);
+	}
+	// glibc answers with UTC where it has nothing else.
+	if (!zone.tzif && !zone.rule)
+		offsets.add(0);
+}
+
+}  // namespace
+
+void find_zone_files(ZoneFiles &files, Identify identify)
+{
+	files.setting = zone_setting();
+	files.path = zone_file(files.setting);
+	files.file = {};
+	files.defaults_file = {};
+	if (identify == Identify::No)
+		return;
+	files.file = epochconv::identify(files.path);
+	files.defaults = zone_file("posixrules");
+	files.defaults_file = epochconv::identify(files.defaults);
+}
+
+void ZoneOffsets::add(std::int32_t offset)
+{
+	for (std::size_t i = 0; i < count_; i++)
+		if (offset_[i] == offset)
+			return;
+	if (count_ == capacity)
+		return;
+	least_ = count_ == 0 || offset < least_ ? offset : least_;
+	most_ = count_ == 0 || offset > most_ ? offset : most_;
+	offset_[count_++] = offset;
+	spread_ = std::int64_t{ most_ } - least_;
+}
+
+void load_zone(LoadedZone &zone)
+{
+	// Static, as it is too large for the stack of a small program.
+	static constinit std::array<unsigned char, 1 << 16> buffer{};
+	const ZoneFiles &files = zone.files;
+	FileRead read = read_whole_file(files.path, buffer);
+	zone.tzif = file_glibc_reads(files.setting, read);
+	// Else glibc reads TZ as a rule, of which it needs only the standard
+	// time's name and offset, and ignores what it cannot read after them.
+	zone.rule = std::nullopt;
+	if (zone.tzif && !zone.tzif->footer().empty())
+		zone.rule = read_posix_rule(zone.tzif->footer());
+	else if (!zone.tzif && files.setting.kind == ZoneSetting::Kind::Named)
+		zone.rule = read_posix_rule(files.setting.name);
+	zone.replaced = files.file.file.exists &&
+			(!(read.id == files.file.file) || !(identify(files.path) == files.file));
+	zone.uses_defaults = zone.rule && zone.rule->shape == RuleShape::DefaultDates;
+	zone.unknown = files.setting.kind == ZoneSetting::Kind::Named && !zone.tzif && !zone.rule;
+	zone.refused_to_set_user_id = refused_to_set_user_id(files.setting.name);
+	zone.memory = memory_of(zone);
+	note_offsets(zone);
+}
+
+bool LoadedZone::files_changed() const
+{
+	if (!(identify(files.path) == files.file))
+		return true;
+	return uses_defaults && !(identify(files.defaults) == files.defaults_file);
+}
+
+}  // namespace epochconv
