@@ -161,7 +161,7 @@ inline std::size_t SpanTable::segment_of(std::int64_t t) const
 	if (t < transition_[0])
 		return 0;
 	std::uint64_t from_first = static_cast<std::uint64_t>(t) - static_cast<std::uint64_t>(transition_[0]);
-	std::size_t k = bucket_[from_first >> bucket_shift_];
+	std::size_t k = bucket_[static_cast<std::size_t>(from_first >> bucket_shift_)];
 	while (transition_[k] <= t)
 		k++;
 	return k;

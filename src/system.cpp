@@ -144,20 +144,22 @@ std::span<unsigned char> mapped_memory(std::size_t size)
 	return { mapped, mapped_size };
 }
 
-// As many bytes from the file's start as fit, read where the last read
-// ended; none where a read failed.
+// As many bytes from the file's start as fit; none where a read failed.
+// lseek takes a long offset on every target, where pread's 64-bit one would
+// take two registers, aligned, on some.
 std::optional<std::size_t> read_from_start(int fd, std::span<unsigned char> into)
 {
+	if (syscall(SYS_lseek, fd, 0L, SEEK_SET) != 0)
+		return std::nullopt;
 	std::size_t got = 0;
 	while (got < into.size()) {
-		long n = syscall(SYS_pread64, fd, into.data() + got, into.size() - got, static_cast<off_t>(got));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0)
+		Result<std::size_t, SystemError> n =
+			read_some(fd, { reinterpret_cast<char *>(into.data()) + got, into.size() - got });
+		if (!n)
 			return std::nullopt;
-		if (n == 0)
+		if (*n == 0)
 			break;
-		got += static_cast<std::size_t>(n);
+		got += *n;
 	}
 	return got;
 }

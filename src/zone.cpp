@@ -103,7 +103,7 @@ bool reload_zone(const FileStatus &zone_file)
 	// No string of the environment is longer, its NUL included.
 	constexpr std::size_t longest = 131072;
 	static constinit char own[longest]{};
-	static constinit Text<48> between;
+	static constinit Text<8 + 4096> between;
 	static char utc0[] = "TZ=UTC0", utc1[] = "TZ=UTC1", unset[] = "TZ";
 	std::optional<std::string_view> tz = environment("TZ");
 	if ((zone_file.exists && !zone_file.regular) || (tz && tz->size() + 4 > longest))

@@ -74,10 +74,16 @@ void write_file(const std::string &path, const std::string &bytes)
 	write_file(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-std::string read_file(const std::string &path)
+std::vector<unsigned char> read_bytes(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
-	return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string read_file(const std::string &path)
+{
+	std::vector<unsigned char> bytes = read_bytes(path);
+	return std::string(bytes.begin(), bytes.end());
 }
 
 std::string scratch_folder(const std::string &name)

@@ -21,6 +21,7 @@ std::vector<unsigned char> crafted_without_types();
 void write_file(const std::string &path, const std::vector<unsigned char> &bytes);
 void write_file(const std::string &path, const std::string &bytes);
 // A file's bytes; none if it cannot be read.
+std::vector<unsigned char> read_bytes(const std::string &path);
 std::string read_file(const std::string &path);
 
 // A folder of the test's own under the test's temporary folder, named for

@@ -82,14 +82,15 @@ std::vector<std::tm> around_changes()
 	return cases;
 }
 
-// Fields out of range, and moments at the ends of what converts.
+// Fields out of range, and moments at the ends of what converts; a month
+// of at most INT_MAX, as the fields are given as a Civil.
 const std::tm edges[] = {
 	fields(126, 6, 4, 12, 0, -1), fields(126, 6, 4, 12, 0, 60), fields(126, 6, 4, 12, 0, 61),
 	fields(126, 6, 4, 12, 0, INT_MAX), fields(126, 6, 4, 12, 0, INT_MIN), fields(126, 6, 4, 12, INT_MAX, 0),
 	fields(126, 6, 4, INT_MIN, 0, 0), fields(126, 12, 0, 24, 0, 0), fields(126, -1, -5, -1, -1, -1),
-	fields(126, INT_MAX, 1, 0, 0, 0), fields(126, INT_MIN + 1, 1, 0, 0, 0), fields(126, 2, INT_MAX, 0, 0, 0),
+	fields(126, INT_MAX - 1, 1, 0, 0, 0), fields(126, INT_MIN + 1, 1, 0, 0, 0), fields(126, 2, INT_MAX, 0, 0, 0),
 	fields(INT_MAX - 1900, 11, 31, 23, 59, 59), fields(INT_MAX - 1900, 11, 31, 12, 0, 0),
-	fields(INT_MAX - 1900, 12, 1, 0, 0, 0), fields(INT_MAX, 0, 1, 0, 0, 0), fields(INT_MAX, INT_MAX, INT_MAX, 0, 0, 0),
+	fields(INT_MAX - 1900, 12, 1, 0, 0, 0), fields(INT_MAX, 0, 1, 0, 0, 0), fields(INT_MAX, INT_MAX - 1, INT_MAX, 0, 0, 0),
 	fields(-2147481748 - 1900, 0, 1, 0, 0, 0), fields(-2147481748 - 1900, 0, 1, 12, 0, 0),
 	fields(INT_MIN, 0, 1, 0, 0, 0), fields(INT_MIN, INT_MIN + 1, INT_MIN, INT_MIN, INT_MIN, INT_MIN),
 	fields(69, 11, 31, 23, 59, 59), fields(-1830, 0, 1, 0, 0, 0),

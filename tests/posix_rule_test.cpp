@@ -37,9 +37,7 @@ protected:
 	// the US dates for a daylight saving time without its own.
 	void SetUp() override
 	{
-		std::string empty = testing::TempDir() + "no-zones";
-		mkdir(empty.c_str(), 0700);
-		setenv("TZDIR", empty.c_str(), 1);
+		setenv("TZDIR", scratch_folder("no-zones").c_str(), 1);
 		use_zone(GetParam().tz);
 	}
 };

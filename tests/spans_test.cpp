@@ -55,8 +55,7 @@ std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &chan
 // The transitions of a zone file, and of the rule in its footer after them.
 std::vector<std::int64_t> file_changes(const std::string &name)
 {
-	std::ifstream in("/usr/share/zoneinfo/" + name, std::ios::binary);
-	std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::vector<unsigned char> bytes = read_bytes("/usr/share/zoneinfo/" + name);
 	std::vector<std::int64_t> changes;
 	std::optional<Tzif> file = read_tzif(bytes);
 	if (!file)

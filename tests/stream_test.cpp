@@ -135,8 +135,7 @@ TEST(SecstodateStream, EveryLineAsASingleRun)
 // question would.
 TEST(Stream, LinesAsSingleRunsWhereGlibcRemembers)
 {
-	std::string folder = testing::TempDir() + "remembers." + std::to_string(getpid());
-	mkdir(folder.c_str(), 0700);
+	std::string folder = scratch_folder("remembers");
 	std::vector<std::string> zones;
 	for (const char *footer : { "AAA-1BBB", "AAA-1BBB," }) {
 		zones.push_back(folder + "/" + (zones.empty() ? "DefaultDates" : "DefaultDatesComma"));

@@ -30,16 +30,14 @@ using Bytes = std::vector<unsigned char>;
 // A zone folder of this test's own, as TZDIR.
 std::string zone_folder()
 {
-	std::string folder = testing::TempDir() + "stream_zone." + std::to_string(getpid());
-	mkdir(folder.c_str(), 0700);
+	std::string folder = scratch_folder("stream_zone");
 	setenv("TZDIR", folder.c_str(), 1);
 	return folder;
 }
 
 Bytes installed(const char *zone)
 {
-	std::ifstream in(std::string("/usr/share/zoneinfo/") + zone, std::ios::binary);
-	return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return read_bytes(std::string("/usr/share/zoneinfo/") + zone);
 }
 
 // A new file renamed over the old, as a package upgrade does it.

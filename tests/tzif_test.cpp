@@ -27,8 +27,7 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes fixture(const char *name)
 {
-	std::ifstream in(std::string(FIXTURE_ZONES) + "/" + name, std::ios::binary);
-	return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	return read_bytes(std::string(FIXTURE_ZONES) + "/" + name);
 }
 
 // The bytes at the very end of readable memory, so that reading one past
@@ -63,11 +62,8 @@ private:
 // file it cannot read.
 bool glibc_reads(const Bytes &bytes, const std::vector<std::int64_t> &moments)
 {
-	std::string path = testing::TempDir() + "tzif_test_zone." + std::to_string(getpid());
-	FILE *f = fopen(path.c_str(), "wb");
-	if (!bytes.empty())
-		fwrite(bytes.data(), 1, bytes.size(), f);
-	fclose(f);
+	std::string path = scratch_folder("tzif") + "/zone";
+	write_file(path, bytes);
 	use_zone("UTC0");
 	use_zone(path.c_str());
 	for (std::int64_t t : moments)

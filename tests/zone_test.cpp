@@ -153,10 +153,8 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 {
 	if (fixture_zones().empty())
 		GTEST_SKIP() << "no zic to make the fixture zones";
-	std::string folder = testing::TempDir() + "zones." + std::to_string(getpid());
-	mkdir(folder.c_str(), 0700);
-	std::ifstream in(fixture_zones() + "/Fixture/Ruled", std::ios::binary);
-	std::string ruled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string folder = scratch_folder("zones");
+	std::string ruled = read_file(fixture_zones() + "/Fixture/Ruled");
 	std::string bad_counts = ruled;
 	bad_counts[ruled.find("TZif", 4) + 27] = 9;  // more standard-time flags than types
 	std::vector<unsigned char> crafted = crafted_without_types(),
