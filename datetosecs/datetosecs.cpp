@@ -1,5 +1,5 @@
-// datetosecs's texts and its conversion: a local date and time to seconds
-// since the Epoch.
+// This file holds datetosecs's texts and its conversion, which turns a
+// local date and time into seconds since the Epoch.
 #include <array>
 #include <climits>
 

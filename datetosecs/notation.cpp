@@ -1,3 +1,5 @@
+// This file reads a date's or a time's three numbers where the inline
+// reading of notation.h declines them.
 #include "notation.h"
 
 #include <climits>

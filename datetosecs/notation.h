@@ -1,7 +1,7 @@
-// The six numbers of datetosecs's operands, read as sscanf's "%d/%d/%d"
-// and "%d:%d:%d" read them: white space and a sign may come before each
-// number, with any count of leading zeros; each separator must follow its
-// number directly; text after the third number is ignored.
+// This file reads the six numbers of datetosecs's operands as sscanf's
+// "%d/%d/%d" and "%d:%d:%d" read them: white space and a sign may come
+// before each number, with any count of leading zeros; each separator must
+// follow its number directly; text after the third number is ignored.
 #pragma once
 
 #include <array>

@@ -1,6 +1,6 @@
-// secstodate's count, read as strptime's "%s" reads it, and its line,
-// written as strftime writes "-fromtime=%m/%d/%Y -fromtime=%H:%M": inline,
-// as a stream's every line goes through both.
+// This file reads secstodate's count as strptime's "%s" reads it, and
+// writes its line as strftime writes "-fromtime=%m/%d/%Y -fromtime=%H:%M":
+// inline, as a stream's every line goes through both.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// secstodate's texts and its conversion: seconds since the Epoch to a local
-// -fromtime= option line.
+// This file holds secstodate's texts and its conversion, which turns
+// seconds since the Epoch into a local -fromtime= option line.
 #include <climits>
 #include <cstdint>
 

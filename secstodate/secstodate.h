@@ -1,5 +1,5 @@
-// The program secstodate as the library runs it, named by main, the tests
-// and the fuzzing target.
+// This file names the program secstodate as the library runs it, for main,
+// the tests and the fuzzing target.
 #pragma once
 
 #include "program.h"

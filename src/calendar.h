@@ -1,5 +1,6 @@
-// Arithmetic of the proleptic Gregorian calendar on 64-bit counts: days
-// and seconds since 1970-01-01, and the civil date and time they name.
+// This file does the arithmetic of the proleptic Gregorian calendar on
+// 64-bit counts: it turns days and seconds since 1970-01-01 into the civil
+// date and time they name, and back.
 #pragma once
 
 #include <cstdint>

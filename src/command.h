@@ -1,5 +1,6 @@
-// The command line both programs share: --help, --version, -- and -, a
-// single run of the operands, or a stream of them.
+// This file reads the command line both programs share, --help,
+// --version, -- and -, and runs a single conversion of the operands, or a
+// stream of them.
 #pragma once
 
 #include "program.h"

@@ -1,5 +1,5 @@
-// A value, or the reason there is none: what the project returns where C
-// would return a flag and fill an out-parameter.
+// This file holds a value, or the reason there is none: what the project
+// returns where C would return a flag and fill an out-parameter.
 #pragma once
 
 #include <type_traits>

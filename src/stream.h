@@ -1,5 +1,6 @@
-// A stream: each line of the input holds the operands of a single run
-// and gets that run's line, or its message with the line's number.
+// This file runs a stream: each line of the input holds the operands of a
+// single run and gets that run's line, or its message with the line's
+// number.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The few system calls the programs make, and the environment they read.
+// This file makes the few system calls the programs make, and reads the
+// environment.
 //
 // The calls go through syscall(2) by number: one libc symbol for all of
 // them, where each function of their own would cost every run a lookup

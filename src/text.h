@@ -1,4 +1,4 @@
-// Text built in fixed buffers, without the heap or stdio.
+// This file builds text in fixed buffers, without the heap or stdio.
 //
 // Every libc function a program names costs each run a symbol lookup at
 // start-up, as binding is immediate; so messages are joined here rather

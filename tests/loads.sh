@@ -2,7 +2,8 @@
 # How often a stream of 100,000 lines has glibc load its zone, and reads
 # the zone itself: once each, in a zone file, a rule and a zone glibc does
 # not know, with a recheck after a wait halfway; and once more each where
-# the file was replaced during that wait.  strace counts the opens: glibc
+# the file was replaced during that wait, and no more where posixrules,
+# which these zones do not read, was.  strace counts the opens: glibc
 # opens the file TZ names at every load, a rule and an unknown name alike,
 # and the programs read it without waiting, with O_NONBLOCK.
 #
@@ -34,7 +35,7 @@ opens() {
 traced() {
 	prog=$1 input=$2 tz=$3 path=$4 between=$5
 	{ cat "$input"; sleep 0.5; $between; cat "$input"; } |
-		env -i TZ="$tz" LC_ALL=C strace -f -qq -e trace=openat,open -o "$dir/trace" "$prog" - >"$dir/out" 2>/dev/null
+		env -i TZ="$tz" TZDIR="$dir" LC_ALL=C strace -f -qq -e trace=openat,open -o "$dir/trace" "$prog" - >"$dir/out" 2>/dev/null
 	lines=$(wc -l <"$dir/out")
 	[ "$lines" = 100000 ] || { echo "$prog TZ=$tz: $lines lines of answers"; status=1; }
 	opens "$dir/trace" "$path"
@@ -50,6 +51,10 @@ expect() {
 replace() {
 	cp "$other" "$dir/zone.new" && mv "$dir/zone.new" "$dir/zone"
 }
+replace_rules() {
+	cp "$other" "$dir/posixrules.new" && mv "$dir/posixrules.new" "$dir/posixrules"
+}
+cp "$fixture" "$dir/posixrules"
 
 for prog in "$1" "$2"; do
 	case $(basename "$prog") in datetosecs) input=$dir/dates ;; *) input=$dir/counts ;; esac
@@ -57,8 +62,10 @@ for prog in "$1" "$2"; do
 	expect "$prog, a zone file" "$(traced "$prog" "$input" "$dir/zone" "$dir/zone" true)" "1 1"
 	cp "$fixture" "$dir/zone"
 	expect "$prog, a zone file replaced" "$(traced "$prog" "$input" "$dir/zone" "$dir/zone" replace)" "2 2"
+	expect "$prog, posixrules replaced" "$(traced "$prog" "$input" "$dir/zone" "$dir/zone" replace_rules)" "1 1"
 	rule="EST5EDT,M3.2.0,M11.1.0"
-	expect "$prog, a rule" "$(traced "$prog" "$input" "$rule" "/usr/share/zoneinfo/$rule" true)" "1 1"
-	expect "$prog, an unknown zone" "$(traced "$prog" "$input" Nowhere/Zone /usr/share/zoneinfo/Nowhere/Zone true)" "1 1"
+	expect "$prog, a rule" "$(traced "$prog" "$input" "$rule" "$dir/$rule" true)" "1 1"
+	expect "$prog, posixrules replaced" "$(traced "$prog" "$input" "$rule" "$dir/$rule" replace_rules)" "1 1"
+	expect "$prog, an unknown zone" "$(traced "$prog" "$input" Nowhere/Zone "$dir/Nowhere/Zone" true)" "1 1"
 done
 exit $status
