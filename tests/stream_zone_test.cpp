@@ -114,8 +114,11 @@ TEST(StreamZone, LearnsOnlyTheFileGlibcLoaded)
 		swapped = false;
 		static StreamZone zone;
 		zone.load(load);
+		// glibc loaded the zone again, and the table learnt the file it holds.
+		EXPECT_EQ(zone.state(), StreamZone::State::Learnt);
 		std::size_t answered;
 		expect_answers_of(zone, at, answered);
+		EXPECT_GT(answered, at.size() / 2);
 	}
 }
 
@@ -357,6 +360,7 @@ TEST(StreamZone, LeavesNamesRefusedToSetUserIdToGlibc)
 		use_zone(tz.c_str());
 		static StreamZone zone;
 		zone.load();
+		EXPECT_EQ(zone.state(), tz == "Zone" ? StreamZone::State::Learnt : StreamZone::State::LeftToGlibc);
 		EXPECT_EQ(zone.span(1000).has_value(), tz == "Zone");
 		EXPECT_EQ(glibc_at(1000).offset, 3600);
 	}
