@@ -135,6 +135,26 @@ std::size_t kind_of_year(std::int64_t year)
 	return SpanTable::year_kind(days_from_civil(year, 1, 1), is_leap_year(year));
 }
 
+// A year before 1969 from glibc, the last of its kind: one offset all
+// year, which every year of the kind then has; a year that shows another
+// leaves its kind to glibc.
+Learnt learn_early_year(SpanTable &table, std::size_t kind, LocalTimeFunction ask)
+{
+	table.early_year_unprovable(kind);
+	std::int64_t year = SpanTable::last_early_year;
+	while (kind_of_year(year) != kind)
+		year--;
+	Samples grid{};
+	Result<Done, Unsampled> sampled = sample_year(table, year, ask, grid);
+	if (!sampled)
+		return sampled.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
+	for (const Sample &sample : grid)
+		if (sample.offset != grid[0].offset)
+			return Learnt::Agreed;
+	table.set_early_year(kind, grid[0].offset);
+	return Learnt::Agreed;
+}
+
 // The zone file that glibc read: its segments, and its tail.  Leap seconds
 // change the fields themselves, not only the offset; and where glibc's own
 // answers change as it is asked, it is left to them.
@@ -196,6 +216,8 @@ Learnt learn_pending(SpanTable &table, const SpanTable::Lookup &pending, LocalTi
 		table.confirm_segment(pending.index);
 		return Learnt::Agreed;
 	}
+	if (pending.kind == SpanTable::Lookup::Kind::LearnEarlyYear)
+		return learn_early_year(table, pending.index, ask);
 	if (pending.kind != SpanTable::Lookup::Kind::LearnYear)
 		return Learnt::Agreed;
 	// Learnt from the first whole year after the last transition of this kind.

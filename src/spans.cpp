@@ -12,6 +12,8 @@ void SpanTable::forget()
 	tail_ = Tail::AskGlibc;
 	for (Year &year : year_)
 		year.known = Known::NotYet;
+	for (EarlyYear &year : early_)
+		year.known = Known::NotYet;
 }
 
 void SpanTable::set_segments(const Tzif &file, UtcOffset before_first)
@@ -45,6 +47,8 @@ void SpanTable::set_yearly_tail(std::int64_t from, std::int64_t first_full_year,
 	daylight_ = daylight;
 	for (Year &year : year_)
 		year.known = Known::NotYet;
+	for (EarlyYear &year : early_)
+		year.known = Known::NotYet;
 }
 
 void SpanTable::set_year(std::size_t kind, const YearChanges &changes)
@@ -71,9 +75,9 @@ void SpanTable::index_transitions()
 SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
 {
 	YearDay day = year_day_of(t);
-	if (day.year < first_ruled_year)
-		return { Lookup::Kind::AskGlibc, 0, {} };
 	std::int64_t january = floor_div(t, seconds_per_day) - day.days_in;
+	if (day.year < first_ruled_year)
+		return in_early_year(day, january);
 	std::size_t kind = year_kind(january, day.leap);
 	const Year &year = year_[kind];
 	if (year.known == Known::NotYet)
@@ -90,6 +94,20 @@ SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
 	std::int64_t end = k < changes.changes ? start + changes.from[j + 1] : next;
 	// The year in which the tail starts is the rule's from then on.
 	return { Lookup::Kind::Known, kind, { std::max(start + changes.from[j], tail_start_), end, changes.offset[j] } };
+}
+
+SpanTable::Lookup SpanTable::in_early_year(const YearDay &day, std::int64_t january) const
+{
+	if (day.year < 1 || day.year > last_early_year)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	std::size_t kind = year_kind(january, day.leap);
+	const EarlyYear &year = early_[kind];
+	if (year.known == Known::NotYet)
+		return { Lookup::Kind::LearnEarlyYear, kind, {} };
+	if (year.known == Known::Unprovable)
+		return { Lookup::Kind::AskGlibc, 0, {} };
+	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;
+	return { Lookup::Kind::Known, kind, { std::max(start, tail_start_), next, year.offset } };
 }
 
 }  // namespace epochconv

@@ -44,8 +44,14 @@ public:
 	// year after 1970, by a day that depends only on whether the year is a
 	// leap year and on the weekday of its January 1: 14 kinds of year.
 	static constexpr std::size_t year_kinds = 14;
-	// Years before this one glibc computes from 1970; they are left to it.
+	// Years before this one glibc computes from 1970: it puts their changes
+	// in 1970, at the days a year of their kind would have them, so that
+	// each year up to last_early_year, whose every moment lies before them
+	// whatever the rule's times, has one offset all year, the same for
+	// every year of a kind.  1969 and 1970 are left to glibc, as are years
+	// before 1, whose weekdays glibc's arithmetic takes otherwise.
 	static constexpr std::int64_t first_ruled_year = 1971;
+	static constexpr std::int64_t last_early_year = 1968;
 
 	// What the table says of a moment: the span that holds it, or what
 	// must be learnt before it can say, or that it never will.
@@ -54,6 +60,7 @@ public:
 			Known,
 			CheckSegment,  // `index`: a segment of the file, not yet checked
 			LearnYear,     // `index`: a kind of year, not yet learnt
+			LearnEarlyYear,  // `index`: a kind of year before 1969, not yet learnt
 			AskGlibc,
 		} kind;
 		std::size_t index;
@@ -79,6 +86,8 @@ public:
 	void leave_tail_to_glibc() { tail_ = Tail::AskGlibc; }
 	void set_year(std::size_t kind, const YearChanges &changes);
 	void year_unprovable(std::size_t kind) { year_[kind].known = Known::Unprovable; }
+	void set_early_year(std::size_t kind, UtcOffset offset) { early_[kind] = { Known::Yes, offset }; }
+	void early_year_unprovable(std::size_t kind) { early_[kind].known = Known::Unprovable; }
 	// The first whole year of the rule, and the rule's own two offsets.
 	std::int64_t first_full_year() const { return first_full_year_; }
 	bool rule_offset(UtcOffset offset) const { return offset == standard_ || offset == daylight_; }
@@ -102,11 +111,16 @@ private:
 		Known known;
 		YearChanges changes;
 	};
+	struct EarlyYear {
+		Known known;
+		UtcOffset offset;
+	};
 
 	Lookup in_segment(std::int64_t t) const;
 	std::size_t segment_of(std::int64_t t) const;
 	void index_transitions();
 	Lookup in_year(std::int64_t t) const;
+	Lookup in_early_year(const YearDay &day, std::int64_t january) const;
 
 	// Transitions, each the end of the segment before it: segment k ends
 	// at transition k, segment 0 starts at -int_years.
@@ -129,6 +143,7 @@ private:
 	std::int64_t first_full_year_ = 0;
 	UtcOffset standard_{}, daylight_{};
 	std::array<Year, year_kinds> year_{};
+	std::array<EarlyYear, year_kinds> early_{};
 };
 
 // The lookup is inline, as a stream's every line makes one or more.

@@ -49,6 +49,14 @@ std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &chan
 	// And years far out, which the table knows by their kind.
 	for (int i = 0; i < 200; i++)
 		moments.push_back(far(random));
+	// And the years before 1969, each of one offset under a rule, and the
+	// ends of the years about them.
+	std::uniform_int_distribution<std::int64_t> early(start_of_year(1), from_1800);
+	for (int i = 0; i < 300; i++)
+		moments.push_back(early(random));
+	for (std::int64_t year : { 1, 2, 100, 1600, 1899, 1900, 1967, 1968, 1969, 1970, 1971 })
+		for (std::int64_t d : { -1, 0, 1 })
+			moments.push_back(start_of_year(year) + d);
 	return moments;
 }
 
@@ -120,6 +128,8 @@ const Rule rules[] = {
 	// Day numbers, with and without February 29.
 	{ "XXX3YYY,J60/-1,300/26", 0.5 },
 	{ "AAA3BBB,M3.2.0/167,M11.1.0/-167", 0.5 },
+	// A change of 1970 that glibc puts in December 1969.
+	{ "XXX3YYY,J1/-100,J365/170", 0.1 },
 	// A trailing comma, which glibc ignores.
 	{ "GMT0BST,M3.5.0/1,M10.5.0,", 0.5 },
 	// A change in January, and one of the DST flag alone.
@@ -164,6 +174,8 @@ TEST(SpanTable, AnswersWhereGlibcProvesTheOffset)
 		{ "Europe/Berlin", 1, 9999 },
 		{ "Australia/Lord_Howe", 1, 9999 },
 		{ "EST5EDT,M3.2.0,M11.1.0", 1971, 9999 },
+		{ "EST5EDT,M3.2.0,M11.1.0", 1, 1968 },
+		{ "AEST-10AEDT,M10.1.0,M4.1.0/3", 1, 1968 },
 		{ "UTC0", 1, 9999 },
 		// A file with one type and no transition.
 		{ "Fixture/East", 1, 9999 },
