@@ -12,7 +12,7 @@ void SpanTable::forget()
 	tail_ = Tail::AskGlibc;
 	for (Year &year : year_)
 		year.known = Known::NotYet;
-	for (EarlyYear &year : early_)
+	for (Year &year : early_)
 		year.known = Known::NotYet;
 }
 
@@ -47,7 +47,7 @@ void SpanTable::set_yearly_tail(std::int64_t from, std::int64_t first_full_year,
 	daylight_ = daylight;
 	for (Year &year : year_)
 		year.known = Known::NotYet;
-	for (EarlyYear &year : early_)
+	for (Year &year : early_)
 		year.known = Known::NotYet;
 }
 
@@ -76,12 +76,13 @@ SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
 {
 	YearDay day = year_day_of(t);
 	std::int64_t january = floor_div(t, seconds_per_day) - day.days_in;
-	if (day.year < first_ruled_year)
-		return in_early_year(day, january);
+	bool early = day.year < first_ruled_year;
+	if (early && (day.year < 1 || day.year > last_early_year))
+		return { Lookup::Kind::AskGlibc, 0, {} };
 	std::size_t kind = year_kind(january, day.leap);
-	const Year &year = year_[kind];
+	const Year &year = early ? early_[kind] : year_[kind];
 	if (year.known == Known::NotYet)
-		return { Lookup::Kind::LearnYear, kind, {} };
+		return { early ? Lookup::Kind::LearnEarlyYear : Lookup::Kind::LearnYear, kind, {} };
 	if (year.known == Known::Unprovable)
 		return { Lookup::Kind::AskGlibc, 0, {} };
 	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;
@@ -94,20 +95,6 @@ SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
 	std::int64_t end = k < changes.changes ? start + changes.from[j + 1] : next;
 	// The year in which the tail starts is the rule's from then on.
 	return { Lookup::Kind::Known, kind, { std::max(start + changes.from[j], tail_start_), end, changes.offset[j] } };
-}
-
-SpanTable::Lookup SpanTable::in_early_year(const YearDay &day, std::int64_t january) const
-{
-	if (day.year < 1 || day.year > last_early_year)
-		return { Lookup::Kind::AskGlibc, 0, {} };
-	std::size_t kind = year_kind(january, day.leap);
-	const EarlyYear &year = early_[kind];
-	if (year.known == Known::NotYet)
-		return { Lookup::Kind::LearnEarlyYear, kind, {} };
-	if (year.known == Known::Unprovable)
-		return { Lookup::Kind::AskGlibc, 0, {} };
-	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;
-	return { Lookup::Kind::Known, kind, { std::max(start, tail_start_), next, year.offset } };
 }
 
 }  // namespace epochconv

@@ -86,7 +86,10 @@ public:
 	void leave_tail_to_glibc() { tail_ = Tail::AskGlibc; }
 	void set_year(std::size_t kind, const YearChanges &changes);
 	void year_unprovable(std::size_t kind) { year_[kind].known = Known::Unprovable; }
-	void set_early_year(std::size_t kind, UtcOffset offset) { early_[kind] = { Known::Yes, offset }; }
+	void set_early_year(std::size_t kind, UtcOffset offset)
+	{
+		early_[kind] = { Known::Yes, { 0, { 0, 0, 0 }, { offset, {}, {} } } };
+	}
 	void early_year_unprovable(std::size_t kind) { early_[kind].known = Known::Unprovable; }
 	// The first whole year of the rule, and the rule's own two offsets.
 	std::int64_t first_full_year() const { return first_full_year_; }
@@ -111,16 +114,11 @@ private:
 		Known known;
 		YearChanges changes;
 	};
-	struct EarlyYear {
-		Known known;
-		UtcOffset offset;
-	};
 
 	Lookup in_segment(std::int64_t t) const;
 	std::size_t segment_of(std::int64_t t) const;
 	void index_transitions();
 	Lookup in_year(std::int64_t t) const;
-	Lookup in_early_year(const YearDay &day, std::int64_t january) const;
 
 	// Transitions, each the end of the segment before it: segment k ends
 	// at transition k, segment 0 starts at -int_years.
@@ -143,7 +141,8 @@ private:
 	std::int64_t first_full_year_ = 0;
 	UtcOffset standard_{}, daylight_{};
 	std::array<Year, year_kinds> year_{};
-	std::array<EarlyYear, year_kinds> early_{};
+	// The years before 1969 by their kind, each of one offset.
+	std::array<Year, year_kinds> early_{};
 };
 
 // The lookup is inline, as a stream's every line makes one or more.
