@@ -180,9 +180,28 @@ TEST(StreamZone, LearningThatGaveUpIsTriedAgain)
 	const std::int64_t july = 1783180800;
 	for (int tries = 0; tries < 5; tries++)
 		EXPECT_FALSE(zone.span(july).has_value());
+	EXPECT_EQ(zone.state(), StreamZone::State::Unsettled);
 	other_zone = false;
 	zone.recheck();
+	EXPECT_EQ(zone.state(), StreamZone::State::Learnt);
 	EXPECT_TRUE(zone.span(july).has_value());
+}
+
+// Where glibc answers for another zone as each load is learnt, a load and
+// a recheck each try a few times, and give up.
+TEST(StreamZone, GivesUpAfterAFewLoads)
+{
+	use_zone("<+0545>-5:45");
+	static StreamZone zone;
+	other_zone = true;
+	zone.load(glibc_elsewhere);
+	EXPECT_EQ(zone.state(), StreamZone::State::Unsettled);
+	zone.recheck();
+	EXPECT_EQ(zone.state(), StreamZone::State::Unsettled);
+	other_zone = false;
+	zone.recheck();
+	EXPECT_EQ(zone.state(), StreamZone::State::Learnt);
+	EXPECT_TRUE(zone.span(0).has_value());
 }
 
 struct Crafted {
