@@ -204,14 +204,20 @@ constexpr void write_digits_before(char *end, std::uint64_t u)
 		end[0] = digit_pairs[2 * n];
 		end[1] = digit_pairs[2 * n + 1];
 	};
-	// Four at a time, so that most of the dividing is in 32 bits.
-	while (u >= 10000) {
+	// Four at a time, in 64 bits only while the rest needs them.
+	while (u > 0xffffffff) {
 		auto four = static_cast<std::uint32_t>(u % 10000);
 		u /= 10000;
 		pair(four % 100);
 		pair(four / 100);
 	}
 	auto rest = static_cast<std::uint32_t>(u);
+	while (rest >= 10000) {
+		std::uint32_t four = rest % 10000;
+		rest /= 10000;
+		pair(four % 100);
+		pair(four / 100);
+	}
 	if (rest >= 100) {
 		pair(rest % 100);
 		rest /= 100;
@@ -305,11 +311,16 @@ public:
 	// as a copy of digits just written would wait for them to be stored.
 	constexpr Text &append_decimal(std::int64_t n)
 	{
-		if (decimal_size(n) > N - size_) {
+		std::uint64_t u = magnitude_of(n);
+		std::size_t length = decimal_length(u);
+		if ((n < 0) + length > N - size_) {
 			char digits[20];
 			return append(decimal_digits(n, digits));
 		}
-		size_ = static_cast<std::size_t>(write_decimal(bytes_ + size_, n) - bytes_);
+		if (n < 0)
+			bytes_[size_++] = '-';
+		size_ += length;
+		write_digits_before(bytes_ + size_, u);
 		return *this;
 	}
 
