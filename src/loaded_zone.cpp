@@ -62,7 +62,8 @@ void find_zone_files(ZoneFiles &files, Identify identify)
 	if (identify == Identify::No)
 		return;
 	files.file = epochconv::identify(files.path);
-	files.defaults = zone_file("posixrules");
+	using namespace std::string_view_literals;
+	files.defaults = zone_file("posixrules"sv);
 	files.defaults_file = epochconv::identify(files.defaults);
 }
 
