@@ -20,6 +20,7 @@ std::optional<Tzif> file_glibc_reads(const ZoneSetting &setting, const FileRead 
 	return tzif;
 }
 
+// What glibc will remember of the questions it is asked in this zone.
 GlibcMemory memory_of(const LoadedZone &zone)
 {
 	if (zone.tzif) {
@@ -32,6 +33,8 @@ GlibcMemory memory_of(const LoadedZone &zone)
 	return { in_part ? GlibcMemory::Kind::YearZero : GlibcMemory::Kind::None, 0 };
 }
 
+// The offsets a local time of the zone can have: its file's types and its
+// rule's two, or UTC's where glibc has neither.
 void note_offsets(LoadedZone &zone)
 {
 	ZoneOffsets &offsets = zone.offsets;
