@@ -111,8 +111,8 @@ std::optional<ClockTime> read_clock(Cursor &at, ClockTime defaults)
 	return clock;
 }
 
-// An offset west of UTC, returned as seconds east; hours above 24 and
-// minutes or seconds above 59 count as 24 and 59.
+// [+|-]hh[:mm[:ss]]: an offset west of UTC, returned as seconds east;
+// hours above 24 and minutes or seconds above 59 count as 24 and 59.
 std::optional<std::int32_t> read_offset(Cursor &at)
 {
 	bool east = at.peek() == '-';
