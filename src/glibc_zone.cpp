@@ -26,12 +26,13 @@ std::optional<CivilMoment> GlibcZone::moment(const Civil &wanted)
 
 const LoadedZone &GlibcZone::loaded()
 {
-	if (!loaded_) {
-		find_zone_files(zone_.files, Identify::No);
-		load_zone(zone_);
-		loaded_ = true;
+	static constinit LoadedZone zone;
+	if (zone_ == nullptr) {
+		find_zone_files(zone.files, Identify::No);
+		load_zone(zone);
+		zone_ = &zone;
 	}
-	return zone_;
+	return *zone_;
 }
 
 }  // namespace epochconv
