@@ -26,13 +26,12 @@ std::optional<CivilMoment> GlibcZone::moment(const Civil &wanted)
 
 const LoadedZone &GlibcZone::loaded()
 {
-	static constinit LoadedZone zone;
-	if (zone_ == nullptr) {
-		find_zone_files(zone.files, Identify::No);
-		load_zone(zone);
-		zone_ = &zone;
+	if (!loaded_) {
+		find_zone_files(zone_.files, Identify::No);
+		load_zone(zone_);
+		loaded_ = true;
 	}
-	return *zone_;
+	return zone_;
 }
 
 }  // namespace epochconv

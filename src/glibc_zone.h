@@ -15,14 +15,13 @@ public:
 	explicit GlibcZone(Judge judge) : judge_(judge) {}
 	std::optional<LocalTime> local_time(std::int64_t t);
 	std::optional<CivilMoment> moment(const Civil &wanted);
-	// The zone as loaded once for the run, where the run needs it: kept
-	// where a run that never needs it touches none of its memory, and
-	// loaded anew by each GlibcZone.
+	// The zone as loaded once for the run, where the run needs it.
 	const LoadedZone &loaded();
 
 private:
 	Judge judge_;
-	const LoadedZone *zone_ = nullptr;
+	LoadedZone zone_;
+	bool loaded_ = false;
 };
 static_assert(TimeZone<GlibcZone>);
 
