@@ -173,7 +173,7 @@ Status single_run(const Program &program, const CommandLine &line)
 	// were converted.
 	if (answer && line.operand_count > program.operand_count) {
 		std::string_view extra = line.operands[program.operand_count];
-		if (line.checking == Checking::Strict)
+		if (strict)
 			answer = Failure{ extra_operand_refusal(extra) };
 		else
 			report(program.name, extra_operand_warning(extra));

@@ -8,11 +8,11 @@ namespace {
 // where the name is one that glibc would refuse.  glibc takes a file with
 // no types too, but answers with whatever lies past its data, so it is no
 // zone anyone could mean.
-std::optional<Tzif> file_glibc_reads(const ZoneSetting &setting, const FileRead &read)
+std::optional<Tzif> file_glibc_reads(bool refused_to_set_user_id, const FileRead &read)
 {
 	if (read.kind != FileRead::Kind::Whole)
 		return std::nullopt;
-	if (refused_to_set_user_id(setting.name) && set_user_id_run())
+	if (refused_to_set_user_id && set_user_id_run())
 		return std::nullopt;
 	std::optional<Tzif> tzif = read_tzif(read.bytes);
 	if (!tzif || tzif->type_count() == 0)
@@ -89,7 +89,8 @@ void load_zone(LoadedZone &zone)
 	static constinit std::array<unsigned char, 1 << 16> buffer{};
 	const ZoneFiles &files = zone.files;
 	FileRead read = read_whole_file(files.path, buffer);
-	zone.tzif = file_glibc_reads(files.setting, read);
+	zone.refused_to_set_user_id = refused_to_set_user_id(files.setting.name);
+	zone.tzif = file_glibc_reads(zone.refused_to_set_user_id, read);
 	// Else glibc reads TZ as a rule, of which it needs only the standard
 	// time's name and offset, and ignores what it cannot read after them.
 	zone.rule = std::nullopt;
@@ -101,7 +102,6 @@ void load_zone(LoadedZone &zone)
 			(!(read.id == files.file.file) || !(identify(files.path) == files.file));
 	zone.uses_defaults = zone.rule && zone.rule->shape == RuleShape::DefaultDates;
 	zone.unknown = files.setting.kind == ZoneSetting::Kind::Named && !zone.tzif && !zone.rule;
-	zone.refused_to_set_user_id = refused_to_set_user_id(files.setting.name);
 	zone.memory = memory_of(zone);
 	note_offsets(zone);
 }

@@ -37,9 +37,9 @@ void StreamZone::reload(Reload why)
 	if (why == Reload::FilesChanged)
 		reloads_left_ = max_reloads;
 	for (;;) {
-		// Whether the files are others than those loaded, before they are
-		// found anew over them.
-		bool changed = zone_.files_changed();
+		// A reset of what glibc remembers learns nothing anew where the
+		// files are those loaded, as told before they are found over them.
+		bool same_files = why == Reload::Remembered && state_ != State::Unsettled && !zone_.files_changed();
 		find_zone_files(zone_.files, Identify::Yes);
 		bool cannot = why == Reload::Disagreed && reloads_left_-- <= 0;
 		if (cannot || !reload_zone(zone_.files.file.file)) {
@@ -50,7 +50,7 @@ void StreamZone::reload(Reload why)
 			return;
 		}
 		remembered_ = false;
-		if (why == Reload::Remembered && state_ != State::Unsettled && !changed)
+		if (same_files)
 			return;
 		if (learn() != Learnt::Disagreed)
 			return;
