@@ -120,6 +120,8 @@ Result<Civil, Refusal> wanted_time(std::string_view date, const Numbers &day, co
 	return Civil{ year, month, mday, clock[0], clock[1], clock[2] };
 }
 
+constexpr char seconds_label[] = "seconds since the Epoch: ";
+
 // The line for a date and a time, or why there is none.
 template <TimeZone Zone>
 Answer convert(Operands operands, Zone &zone, Checking checking)
@@ -152,17 +154,40 @@ Answer convert(Operands operands, Zone &zone, Checking checking)
 		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in this time zone") };
 	const Moment &moment = strict ? found->existing : found->moment;
 	return Answer(MadeInPlace{}, [&moment] {
-		Converted converted{ Line("seconds since the Epoch: "), moment.offset == UtcOffset{ 0, false } };
+		Converted converted{ Line(seconds_label), moment.offset == UtcOffset{ 0, false } };
 		converted.line.append_decimal(moment.count).append('\n');
 		return converted;
 	});
+}
+
+// A plain line's answer, where the span that holds its wanted time read
+// as UTC holds the moment too, as mktime's first guess finds it: the
+// conversion's answer, found from the year's spans.
+PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
+{
+	static_assert(plain_reach >= 24);
+	std::optional<PlainDateTime> plain = read_plain_date_time(line);
+	if (!plain)
+		return {};
+	const YearSpans *year = zone.year_spans(plain->year);
+	if (!year)
+		return {};
+	int day = day_of_year(year->leap, plain->month, plain->day);
+	std::optional<std::int64_t> count =
+		year->first_guess(((day * 24 + plain->hour) * 60 + plain->minute) * 60 + plain->second);
+	if (!count)
+		return {};
+	__builtin_memcpy(out, seconds_label, sizeof seconds_label - 1);
+	char *end = write_decimal_words(out + sizeof seconds_label - 1, *count);
+	*end = '\n';
+	return { plain->taken, end + 1 };
 }
 
 }  // namespace
 
 constexpr Program datetosecs{
 	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND",
-	"expected the date and the time as two arguments", convert<GlibcZone>, convert<StreamZone>,
+	"expected the date and the time as two arguments", convert<GlibcZone>, convert<StreamZone>, answer_plain,
 };
 static_assert(datetosecs.operand_count <= max_operands);
 

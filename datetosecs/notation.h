@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -65,6 +66,61 @@ inline std::optional<NumbersRead> read_plain_numbers(std::string_view arg, char 
 	if (third < 0)
 		return std::nullopt;
 	return NumbersRead{ { first, second, third }, static_cast<std::size_t>(p - arg.data()) };
+}
+
+// A stream line of the common form: "M/D/Y H:M:S" and its newline, each
+// number of one or two digits but the year, of one to four, its date and
+// time within their usual ranges and the year at least 1; and how many
+// bytes it takes.
+struct PlainDateTime {
+	int year, month, day, hour, minute, second;
+	std::size_t taken;
+};
+
+// Read from `line`, which has 24 bytes that can be read (at most 20 make
+// the line), so that no number's reading checks for the end.
+inline std::optional<PlainDateTime> read_plain_date_time(const char *line)
+{
+	const auto *p = reinterpret_cast<const unsigned char *>(line);
+	// One or two digits, then `after`; -1 for anything else.
+	auto small = [&p](unsigned char after) {
+		unsigned first = p[0] - 48u, second = p[1] - 48u;
+		if (first > 9)
+			return -1;
+		if (second > 9) {
+			if (p[1] != after)
+				return -1;
+			p += 2;
+			return static_cast<int>(first);
+		}
+		if (p[2] != after)
+			return -1;
+		p += 3;
+		return static_cast<int>(first * 10 + second);
+	};
+	// One to four digits, then a blank; four at once, the common year.
+	auto year_number = [&p] {
+		auto word = static_cast<std::uint32_t>(little_endian_word(reinterpret_cast<const char *>(p)));
+		if (std::uint32_t digits = word - 0x30303030; (word & 0xf0f0f0f0) == 0x30303030 &&
+							       ((word + 0x06060606) & 0xf0f0f0f0) == 0x30303030 && p[4] == ' ') {
+			std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00ff00ff;
+			p += 5;
+			return static_cast<int>((pairs & 0xff) * 100 + (pairs >> 16));
+		}
+		unsigned n = 0;
+		const unsigned char *first = p;
+		for (unsigned digit; p - first < 4 && (digit = *p - 48u) <= 9; p++)
+			n = n * 10 + digit;
+		if (p == first || *p++ != ' ')
+			return -1;
+		return static_cast<int>(n);
+	};
+	int month = small('/'), day = small('/'), year = year_number();
+	int hour = small(':'), minute = small(':'), second = small('\n');
+	if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1 || hour < 0 || hour > 23 || minute < 0 ||
+	    minute > 59 || second < 0 || second > 59)
+		return std::nullopt;
+	return PlainDateTime{ year, month, day, hour, minute, second, static_cast<std::size_t>(p - reinterpret_cast<const unsigned char *>(line)) };
 }
 
 // The common form by its fast path, anything else by the full reading.

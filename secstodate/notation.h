@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "calendar.h"
@@ -49,41 +50,75 @@ inline Result<CountRead, CountError> read_count(std::string_view arg, Reading re
 	return CountRead{ minus ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude), i };
 }
 
-// The option line of a local time, its newline included: the month, the
-// day, the hour and the minute two digits each, the year as many as it
-// has, with a minus sign before year 0, at most 46 bytes.  Written in
-// place at a pointer, which stays in a register as a line's size would not.
+// A stream line of the common form: a count of one to twelve digits,
+// after a - or not, and its newline; and how many bytes it takes.
+struct PlainCount {
+	std::int64_t count;
+	std::size_t taken;
+};
+
+// Read from `line`, which has 24 bytes that can be read (at most 14 make
+// the line), so that no digit's reading checks for the end.
+inline std::optional<PlainCount> read_plain_count(const char *line)
+{
+	const char *p = line;
+	bool minus = *p == '-';
+	p += minus;
+	// Eight digits at once where there are as many, the rest one by one.
+	std::int64_t magnitude = 0;
+	if (Digits eight = eight_digits(p); eight.count == 8) {
+		magnitude = static_cast<std::int64_t>(eight.value);
+		p += 8;
+	}
+	const char *digits = line + minus;
+	for (unsigned digit; p - digits <= 12 && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
+		magnitude = magnitude * 10 + digit;
+	if (p == digits || p - digits > 12 || *p != '\n')
+		return std::nullopt;
+	return PlainCount{ minus ? -magnitude : magnitude, static_cast<std::size_t>(p + 1 - line) };
+}
+
+// The option line of a local time at p, its newline included: the month,
+// the day, the hour and the minute two digits each, the year as many as
+// it has, with a minus sign before year 0, at most 46 bytes.  Returns its
+// end; it may write up to decimal_words_room bytes past the year.
+[[gnu::always_inline]] inline char *write_option_line(char *p, const Civil &c)
+{
+	// Pieces of a size the compiler knows are each a load and a store.
+	auto literal = [&p](const auto &piece) {
+		__builtin_memcpy(p, piece, sizeof piece - 1);
+		p += sizeof piece - 1;
+	};
+	auto two = [&p](std::int64_t n) {
+		__builtin_memcpy(p, digit_pairs.data() + 2 * n, 2);
+		p += 2;
+	};
+	literal("-fromtime=");
+	two(c.month);
+	*p++ = '/';
+	two(c.day);
+	*p++ = '/';
+	if (c.year >= 1000 && c.year <= 9999) {
+		two(c.year / 100);
+		two(c.year % 100);
+	} else {
+		p = write_decimal_words(p, c.year);
+	}
+	literal(" -fromtime=");
+	two(c.hour);
+	*p++ = ':';
+	two(c.minute);
+	*p++ = '\n';
+	return p;
+}
+
+// The option line as a Line, written in place at a pointer, which stays
+// in a register as a line's size would not.
 inline Line option_line(const Civil &c)
 {
+	static_assert(sizeof "-fromtime=MM/DD/" - 1 + decimal_words_room + sizeof " -fromtime=HH:MM" <= Line::capacity);
 	Line line;
-	line.append_in_place([&c](char *p) {
-		// Pieces of a size the compiler knows are each a load and a store.
-		auto literal = [&p](const auto &piece) {
-			__builtin_memcpy(p, piece, sizeof piece - 1);
-			p += sizeof piece - 1;
-		};
-		auto two = [&p](std::int64_t n) {
-			__builtin_memcpy(p, digit_pairs.data() + 2 * n, 2);
-			p += 2;
-		};
-		literal("-fromtime=");
-		two(c.month);
-		*p++ = '/';
-		two(c.day);
-		*p++ = '/';
-		if (c.year >= 1000 && c.year <= 9999) {
-			two(c.year / 100);
-			two(c.year % 100);
-		} else {
-			p = write_decimal(p, c.year);
-		}
-		literal(" -fromtime=");
-		two(c.hour);
-		*p++ = ':';
-		two(c.minute);
-		*p++ = '\n';
-		return p;
-	});
+	line.append_in_place([&c](char *p) { return write_option_line(p, c); });
 	return line;
 }
 

@@ -3,6 +3,8 @@
 // date and time they name, and back.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace epochconv {
@@ -39,6 +41,36 @@ constexpr int days_in_month(std::int64_t year, int month)
 	constexpr int days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 	return days[month - 1] + (month == 2 && is_leap_year(year));
 }
+
+// Days from January 1 to the first of each month, 1 to 12, in a year that
+// is not a leap year.
+inline constexpr std::array<std::int16_t, 12> days_before = { 0,   31,  59,  90,  120, 151,
+							      181, 212, 243, 273, 304, 334 };
+
+// The day of the year, 0 on January 1, of a month, 1 to 12, and a day;
+// any day carries.
+constexpr int day_of_year(bool leap, int month, int day)
+{
+	return days_before[static_cast<std::size_t>(month - 1)] + (leap && month > 2) + day - 1;
+}
+
+// The month and day of each day of a year, 0 to 365, by whether it is a
+// leap year: a lookup where a stream writes a date.
+struct MonthDay {
+	std::uint8_t month;
+	std::uint8_t day;
+};
+inline constexpr auto month_days = [] {
+	std::array<std::array<MonthDay, 366>, 2> days{};
+	for (std::size_t leap = 0; leap < 2; leap++)
+		for (int month = 1, at = 0; month <= 12; month++) {
+			int length = days_in_month(leap ? 2000 : 2001, month);
+			for (int day = 1; day <= length; day++, at++)
+				days[leap][static_cast<std::size_t>(at)] = { static_cast<std::uint8_t>(month),
+									 static_cast<std::uint8_t>(day) };
+		}
+	return days;
+}();
 
 // A date and a clock time, as localtime_r's fields give them; second is
 // 60 in a leap second.

@@ -67,6 +67,18 @@ inline Refusal extra_operand_refusal(std::string_view operand)
 	return Refusal("extra operand '", Quoted{ operand }, "'");
 }
 
+// How many bytes from the start of a stream line the plain answer may
+// read, its newline included: past the end of the input they are zeros.
+inline constexpr std::size_t plain_reach = 24;
+
+// What a plain answer made: how many bytes of the input it took, the
+// line's newline included, and where what it wrote ends; none taken for a
+// line it leaves to the conversion.
+struct PlainAnswer {
+	std::size_t taken;
+	char *end;
+};
+
 struct Program {
 	std::string_view name;
 	std::string_view usage;    // the usage lines
@@ -78,6 +90,11 @@ struct Program {
 	// each line in a stream.
 	Answer (*convert_once)(Operands operands, GlibcZone &zone, Checking checking);
 	Answer (*convert_each)(Operands operands, StreamZone &zone, Checking checking);
+	// A stream line of the common form, as glibc reads it, answered whole
+	// from the bytes at `line`, where it starts, of which plain_reach can
+	// be read: its line written at `out`, which has room for a Line; none
+	// for any other line, which convert then answers.
+	PlainAnswer (*answer_plain)(const char *line, StreamZone &zone, char *out);
 
 	Answer convert(Operands operands, GlibcZone &zone, Checking checking = Checking::AsGlibc) const
 	{

@@ -6,18 +6,12 @@ namespace epochconv {
 
 using namespace std::string_view_literals;
 
+// The whole of the line's buffer, a fixed copy, as there is always room
+// for it; the bytes after the line are written over by the next.
 Result<Done, StreamError> Output::add(const Line &line)
 {
-	// The whole of the line's buffer, a fixed copy, where it fits; the
-	// bytes after the line are written over by the next.
-	if (capacity - size_ < Line::capacity) {
-		Result<Done, StreamError> flushed = flush();
-		if (!flushed)
-			return flushed;
-	}
-	__builtin_memcpy(bytes_ + size_, line.view().data(), Line::capacity);
-	size_ += line.size();
-	return Done{};
+	__builtin_memcpy(room(), line.view().data(), Line::capacity);
+	return added(room() + line.size());
 }
 
 Result<Done, StreamError> Output::flush()
@@ -74,6 +68,14 @@ Result<InputLine, StreamError> LineReader::next(Output &out)
 		if (!filled)
 			return Failure{ filled.error() };
 	}
+}
+
+const char *LineReader::ahead_of_few()
+{
+	std::size_t held = end_ - start_;
+	for (std::size_t i = 0; i < plain_reach; i++)
+		few_[i] = i < held ? bytes_[start_ + i] : '\0';
+	return few_;
 }
 
 // Throws away what has come of a line too long, as it comes, up to its end.
@@ -235,36 +237,88 @@ Result<Done, StreamError> recheck(const Program &program, StreamZone &zone, Outp
 
 }  // namespace
 
-Status run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup)
-{
-	Output out(setup.output);
-	LineReader in(setup.input);
+namespace {
+
+// A stream's progress: where it reads and writes, and what it has counted.
+struct StreamRun {
+	StreamRun(const Program &p, StreamZone &z, const StreamSetup &s)
+		: program(p), zone(z), setup(s), out(s.output), in(s.input)
+	{
+		zone.judge_kinds(s.checking == Checking::Strict);
+	}
+
+	const Program &program;
+	StreamZone &zone;
+	const StreamSetup &setup;
+	Output out;
+	LineReader in;
 	std::uint64_t number = 0, since_recheck = 0;
 	bool refused_any = false;
-	for (;;) {
-		Result<InputLine, StreamError> line = in.next(out);
+	// A plain line is one that the conversion takes as glibc reads it.
+	bool plain = setup.reading == Reading::Fast && setup.checking == Checking::AsGlibc && program.answer_plain;
+
+	// The next line's answer where it is plain: whether it was.  A line
+	// that is due a recheck is not, nor one after a wait.
+	Result<bool, StreamError> answer_plain()
+	{
+		const char *line = plain && since_recheck + 1 != recheck_every ? in.ahead() : nullptr;
 		if (!line)
-			return end_with_error(program, line.error(), out);
-		if (line->kind == InputLine::Kind::End)
-			break;
+			return false;
+		zone.start_line();
+		PlainAnswer answer = program.answer_plain(line, zone, out.room());
+		if (answer.taken == 0 || !in.take(answer.taken))
+			return false;
 		number++;
-		if (line->after_wait || ++since_recheck == recheck_every) {
+		since_recheck++;
+		Result<Done, StreamError> added = out.added(answer.end);
+		return added ? Result<bool, StreamError>(true) : Failure{ added.error() };
+	}
+
+	// A line's answer by the conversion, rechecking the zone first where
+	// it is due.
+	Result<Done, StreamError> answer(const InputLine &line)
+	{
+		number++;
+		if (line.after_wait || ++since_recheck == recheck_every) {
 			Result<Done, StreamError> rechecked = recheck(program, zone, out, setup.checking);
 			if (!rechecked)
-				return end_with_error(program, rechecked.error(), out);
+				return rechecked;
 			since_recheck = 0;
 		}
 		zone.start_line();
 		Result<bool, StreamError> refused =
-			put_answer(program, out, number, answer_line(program, zone, *line, setup.checking), setup.refused);
+			put_answer(program, out, number, answer_line(program, zone, line, setup.checking), setup.refused);
 		if (!refused)
-			return end_with_error(program, refused.error(), out);
+			return Failure{ refused.error() };
 		refused_any |= *refused;
+		return Done{};
 	}
-	Result<Done, StreamError> flushed = out.flush();
+};
+
+}  // namespace
+
+Status run_stream(const Program &program, StreamZone &zone, const StreamSetup &setup)
+{
+	StreamRun run(program, zone, setup);
+	for (;;) {
+		Result<bool, StreamError> plain = run.answer_plain();
+		if (!plain)
+			return end_with_error(program, plain.error(), run.out);
+		if (*plain) [[likely]]
+			continue;
+		Result<InputLine, StreamError> line = run.in.next(run.out);
+		if (!line)
+			return end_with_error(program, line.error(), run.out);
+		if (line->kind == InputLine::Kind::End)
+			break;
+		Result<Done, StreamError> answered = run.answer(*line);
+		if (!answered)
+			return end_with_error(program, answered.error(), run.out);
+	}
+	Result<Done, StreamError> flushed = run.out.flush();
 	if (!flushed)
-		return end_with_error(program, flushed.error(), out);
-	return refused_any ? Status::Failed : Status::Done;
+		return end_with_error(program, flushed.error(), run.out);
+	return run.refused_any ? Status::Failed : Status::Done;
 }
 
 }  // namespace epochconv

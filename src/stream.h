@@ -28,6 +28,14 @@ class Output {
 public:
 	explicit Output(int fd) : fd_(fd) {}
 	Result<Done, StreamError> add(const Line &line);
+	// Where a line may be written in place: there is always room for one.
+	char *room() { return bytes_ + size_; }
+	// The line written in place up to `end`.
+	Result<Done, StreamError> added(char *end)
+	{
+		size_ = static_cast<std::size_t>(end - bytes_);
+		return capacity - size_ < Line::capacity ? flush() : Result<Done, StreamError>(Done{});
+	}
 	Result<Done, StreamError> flush();
 	bool empty() const { return size_ == 0; }
 
@@ -51,11 +59,32 @@ class LineReader {
 public:
 	explicit LineReader(int fd) : fd_(fd) {}
 	Result<InputLine, StreamError> next(Output &out);
+	// The bytes from the next line's start, plain_reach of them readable:
+	// the buffer's where it holds as many, else a copy ended by zeros.
+	// None after a wait, whose line next() reads, to be rechecked.
+	const char *ahead()
+	{
+		if (waited_) [[unlikely]]
+			return nullptr;
+		if (end_ - start_ >= plain_reach) [[likely]]
+			return bytes_ + start_;
+		return ahead_of_few();
+	}
+	// The line at ahead() taken, n bytes with its newline; false where
+	// fewer were read, as when it ends the input without one.
+	bool take(std::size_t n)
+	{
+		if (n > end_ - start_)
+			return false;
+		start_ += n;
+		return true;
+	}
 
 private:
 	static constexpr std::size_t capacity = 1 << 16;
 	Result<Done, StreamError> fill(Output &out);
 	Result<InputLine, StreamError> skip_long_line(Output &out);
+	const char *ahead_of_few();
 
 	int fd_;
 	std::size_t start_ = 0, end_ = 0;  // the bytes read but not yet used
@@ -64,6 +93,7 @@ private:
 	// it, maybe long before it was read.
 	bool waited_ = true;
 	char bytes_[capacity];
+	char few_[plain_reach];
 };
 
 // A zone file may be replaced while a stream runs, as a new release of the
@@ -81,6 +111,9 @@ struct StreamSetup {
 	int output;
 	Refused refused = Refused::Unanswered;
 	Checking checking = Checking::AsGlibc;
+	// Whether plain lines are answered by the program's plain answer, or
+	// every line by its conversion, against which the tests hold the plain.
+	Reading reading = Reading::Fast;
 };
 
 // Runs the stream from input to output in the zone, which is loaded; the

@@ -1,5 +1,7 @@
 #include "stream_zone.h"
 
+#include <algorithm>
+
 namespace epochconv {
 
 std::optional<std::tm> StreamZone::load(LocalTimeFunction glibc)
@@ -20,6 +22,7 @@ std::optional<std::tm> StreamZone::load(LocalTimeFunction glibc)
 // state that follows.
 Learnt StreamZone::learn()
 {
+	years_.forget();
 	load_zone(zone_);
 	Learnt learnt = learn_zone(table_, zone_, glibc_);
 	state_ = learnt == Learnt::Nothing ? State::LeftToGlibc : State::Learnt;
@@ -45,6 +48,7 @@ void StreamZone::reload(Reload why)
 		if (cannot || !reload_zone(zone_.files.file.file)) {
 			if (why == Reload::Disagreed) {
 				table_.forget();
+				years_.forget();
 				state_ = State::Unsettled;
 			}
 			return;
@@ -75,6 +79,49 @@ std::optional<Span> StreamZone::span_learnt(std::int64_t t, const SpanTable::Loo
 	}
 	SpanTable::Lookup learnt = table_.find(t);
 	return learnt.kind == SpanTable::Lookup::Kind::Known ? std::optional<Span>(learnt.span) : std::nullopt;
+}
+
+// The year's spans, taken from the table one after another from January
+// 1 on; none where one is unknown, where more are needed than an entry
+// holds, or where learning one loaded the zone anew.
+const YearSpans *StreamZone::index_year(std::int64_t year)
+{
+	if (year < YearIndex::first_year || year > YearIndex::last_year)
+		return nullptr;
+	std::uint32_t generation = years_.generation();
+	YearSpans &entry = years_.slot(year);
+	entry.start = start_of_year(year);
+	entry.year = static_cast<std::int16_t>(year);
+	entry.leap = is_leap_year(year);
+	entry.spans = 0;
+	auto into = [&entry](std::int64_t t) {
+		std::int64_t from = t - entry.start;
+		return static_cast<std::int32_t>(std::clamp<std::int64_t>(from, -YearSpans::reach, entry.length() + YearSpans::reach));
+	};
+	std::uint8_t n = 0;
+	for (std::int64_t t = entry.start, end = entry.start + entry.length(); t < end;) {
+		std::optional<Span> within = span(t);
+		bool fits = within && within->start <= t && within->end > t && (n == 0 || within->start == t) &&
+			    within->offset.seconds > -YearSpans::max_offset && within->offset.seconds < YearSpans::max_offset;
+		if (!fits || n == YearSpans::max_spans) {
+			n = 0;
+			break;
+		}
+		if (n == 0)
+			entry.bound[0] = into(within->start);
+		entry.offset[n] = within->offset.seconds;
+		entry.bound[++n] = into(within->end);
+		t = within->end;
+	}
+	entry.spans = n;
+	// Learning a span may have made glibc load the zone anew, and the
+	// index forget its years: the year is then left to the next line.
+	if (years_.generation() != generation) {
+		entry.generation = 0;
+		return nullptr;
+	}
+	entry.generation = generation;
+	return n != 0 ? &entry : nullptr;
 }
 
 std::optional<LocalTime> StreamZone::local_time(std::int64_t t)
@@ -108,6 +155,8 @@ std::optional<CivilMoment> StreamZone::moment(const Civil &wanted)
 		return std::nullopt;
 	if (found->unique) [[likely]]
 		return CivilMoment{ found->moment, CivilKind::Unique, found->moment };
+	if (!judge_kinds_)
+		return CivilMoment{ found->moment, std::nullopt, found->moment };
 	return judge_kind(*this, wanted, found->moment, zone_.offsets.all());
 }
 

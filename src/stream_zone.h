@@ -16,6 +16,7 @@
 #include "loaded_zone.h"
 #include "local_time.h"
 #include "spans.h"
+#include "year_index.h"
 #include "zone.h"
 
 namespace epochconv {
@@ -65,7 +66,11 @@ public:
 	void recheck();
 
 	std::optional<LocalTime> local_time(std::int64_t t);
+	// mktime's answer, with its kind where the zone judges kinds, as it
+	// does unless told otherwise: judging a moment near a change asks the
+	// zone at each of its offsets, which only --strict reads.
 	std::optional<CivilMoment> moment(const Civil &wanted);
+	void judge_kinds(bool judge) { judge_kinds_ = judge; }
 	std::optional<LocalCount> local_count(std::int64_t t);
 	// The proven span that holds t, learnt first where the table says so.
 	std::optional<Span> span(std::int64_t t)
@@ -74,6 +79,14 @@ public:
 		if (found.kind == SpanTable::Lookup::Kind::Known) [[likely]]
 			return found.span;
 		return span_learnt(t, found);
+	}
+	// The proven spans of a UTC year, 1 to 9999, where they all are and
+	// are few; else none, and a moment of the year is left to span().
+	const YearSpans *year_spans(std::int64_t year)
+	{
+		if (const YearSpans *found = years_.find(year)) [[likely]]
+			return found->spans != 0 ? found : nullptr;
+		return index_year(year);
 	}
 	const SpanTable &table() const { return table_; }
 	std::int64_t offset_spread() const { return zone_.offsets.spread(); }
@@ -97,8 +110,10 @@ private:
 	std::optional<Span> span_learnt(std::int64_t t, const SpanTable::Lookup &found);
 	Learnt learn();
 	void reload(Reload why);
+	const YearSpans *index_year(std::int64_t year);
 
 	SpanTable table_;
+	YearIndex years_;
 	LocalTimeFunction glibc_ = glibc_local_time;
 	LoadedZone zone_{};
 	State state_ = State::LeftToGlibc;
@@ -106,6 +121,7 @@ private:
 	// last loaded.
 	bool remembered_ = false;
 	bool first_question_ = false;
+	bool judge_kinds_ = true;
 	int reloads_left_ = 0;
 };
 static_assert(TimeZone<StreamZone>);

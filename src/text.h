@@ -228,6 +228,29 @@ constexpr void write_digits_before(char *end, std::uint64_t u)
 		*--end = static_cast<char>('0' + rest);
 }
 
+// The eight decimal digits of n, below 10^8, leading zeros and all, as a
+// word whose lowest byte is the first: each step splits every lane of the
+// word in two, dividing by a multiply and a shift that are exact below the
+// lane's bound (10486 / 2^20 for 100 below 10^4, 103 / 2^10 for 10 below
+// 100).
+constexpr std::uint64_t eight_digit_word(std::uint32_t n)
+{
+	std::uint64_t v = n / 10000 | std::uint64_t{ n % 10000 } << 32;
+	std::uint64_t hundreds = (v * 10486 >> 20) & 0x0000007f0000007f;
+	v = hundreds | (v - hundreds * 100) << 16;
+	std::uint64_t tens = (v * 103 >> 10) & 0x000f000f000f000f;
+	v = tens | (v - tens * 10) << 8;
+	return v + byte_ones * '0';
+}
+
+// Eight bytes at p, the word's lowest first.
+inline void store_little_endian_word(char *p, std::uint64_t word)
+{
+	if constexpr (std::endian::native == std::endian::big)
+		word = __builtin_bswap64(word);
+	__builtin_memcpy(p, &word, 8);
+}
+
 constexpr std::uint64_t magnitude_of(std::int64_t n)
 {
 	return n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
@@ -248,6 +271,44 @@ constexpr char *write_decimal(char *at, std::int64_t n)
 	char *end = at + decimal_length(magnitude_of(n));
 	write_digits_before(end, magnitude_of(n));
 	return end;
+}
+
+// Room that write_decimal_words needs after `at`: a sign and 16 digits,
+// and the bytes of a whole word past them.
+inline constexpr std::size_t decimal_words_room = 24;
+
+// n in decimal, as write_decimal writes it, by whole words of eight digits
+// with a length from the value; it may write bytes past the end it returns,
+// up to decimal_words_room from `at`.
+inline char *write_decimal_words(char *at, std::int64_t n)
+{
+	constexpr std::uint64_t ten_to_8 = 100000000;
+	std::uint64_t u = magnitude_of(n);
+	if (u >= ten_to_8 * ten_to_8) [[unlikely]]
+		return write_decimal(at, n);
+	if (n < 0)
+		*at++ = '-';
+	auto length = static_cast<unsigned>(decimal_length(u));
+	if (length <= 8) {
+		// The word's first 8 - length bytes are leading zeros.
+		store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(u)) >> (8 * (8 - length)));
+		return at + length;
+	}
+	std::uint64_t high = u / ten_to_8;
+	if (high >= 10000) {
+		store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(high)) >> (8 * (16 - length)));
+	} else {
+		// Four digits more at most, as in the count of most moments: two
+		// pairs, their leading zeros shifted out.
+		auto pair = [](std::uint32_t two) {
+			return static_cast<std::uint64_t>(static_cast<unsigned char>(digit_pairs[2 * two])) |
+			       static_cast<std::uint64_t>(static_cast<unsigned char>(digit_pairs[2 * two + 1])) << 8;
+		};
+		auto four = static_cast<std::uint32_t>(high);
+		store_little_endian_word(at, (pair(four / 100) | pair(four % 100) << 16) >> (8 * (12 - length)));
+	}
+	store_little_endian_word(at + length - 8, eight_digit_word(static_cast<std::uint32_t>(u - high * ten_to_8)));
+	return at + length;
 }
 
 // The decimal digits of n, with a minus sign if it is negative, written
@@ -316,6 +377,10 @@ public:
 		if ((n < 0) + length > N - size_) {
 			char digits[20];
 			return append(decimal_digits(n, digits));
+		}
+		if (!std::is_constant_evaluated() && N - size_ >= decimal_words_room) {
+			size_ = static_cast<std::size_t>(write_decimal_words(bytes_ + size_, n) - bytes_);
+			return *this;
 		}
 		if (n < 0)
 			bytes_[size_++] = '-';

@@ -121,3 +121,77 @@ TEST(ReadNumbers, WhiteSpaceIsIsspacesInTheCLocale)
 }
 
 }  // namespace
+
+namespace {
+
+// A line near the plain form: one to three digits a number, five for the
+// year, the separators mostly right, then a newline and bytes after it.
+std::string near_plain_line(Generator &g)
+{
+	// Mostly a value of the number's range, at times with a leading zero,
+	// else up to `most` digits of any value.
+	auto digits = [&g](std::int64_t high, std::size_t most) {
+		if (g.chance(85)) {
+			std::string n = std::to_string(g.between(high == 9999 ? 1 : 0, high));
+			return g.chance(20) ? "0" + n : n;
+		}
+		return g.digits(g.chance(5) ? 0 : 1 + g.below(most));
+	};
+	std::string line = digits(12, 3) + (g.chance(3) ? ":" : "/") + digits(31, 3) + "/" + digits(9999, 5);
+	line += g.pick<const char *>({ " ", " ", " ", " ", "  ", "\t", "/" });
+	line += digits(23, 3) + ":" + digits(59, 3) + (g.chance(3) ? "/" : ":") + digits(59, 3);
+	if (g.chance(10))
+		line += g.pick<const char *>({ " ", "\r", "x", "0", " 5", "\0" });
+	if (g.chance(10))
+		line.insert(g.below(line.size() + 1), 1, g.any_byte());
+	line += g.chance(97) ? "\n" : "";
+	while (line.size() < 32)
+		line += g.any_byte();
+	return line;
+}
+
+}  // namespace
+
+// The stream's plain reading reads what sscanf and the full reading read,
+// the whole line up to its newline, and takes every line of the form.
+TEST(PlainDateTime, ReadsAsSscanfAndTheFullReading)
+{
+	Generator g(20261219);
+	int taken = 0;
+	for (int i = 0; i < 300000; i++) {
+		std::string text = near_plain_line(g);
+		std::optional<PlainDateTime> plain = read_plain_date_time(text.data());
+		std::string line = text.substr(0, text.find('\n'));
+		bool form = line.size() <= 19 && line.find_first_not_of("0123456789/: ") == std::string::npos;
+		int n[6], end = -1;
+		int read = std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &end);
+		bool in_range = read == 6 && n[0] >= 1 && n[0] <= 12 && n[1] >= 1 && n[1] <= 31 && n[2] >= 1 && n[2] <= 9999 &&
+				n[3] <= 23 && n[4] <= 59 && n[5] <= 59;
+		// Each number of its own count of digits, the separators in order.
+		std::size_t blank = line.find(' ');
+		bool digits_fit = true;
+		std::size_t at = 0;
+		for (auto [most, after] : { std::pair{ 2, '/' }, { 2, '/' }, { 4, ' ' }, { 2, ':' }, { 2, ':' }, { 2, '\0' } }) {
+			std::size_t first = at;
+			while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])))
+				at++;
+			digits_fit &= at > first && at - first <= static_cast<std::size_t>(most) &&
+				      (after == '\0' ? at == line.size() : at < line.size() && line[at] == after);
+			at++;
+		}
+		ASSERT_EQ(static_cast<bool>(plain), form && in_range && digits_fit && end == static_cast<int>(line.size()) &&
+							    text.find('\n') != std::string::npos &&
+							    line.find_first_of("0123456789") == 0)
+			<< testing::PrintToString(line);
+		if (!plain)
+			continue;
+		taken++;
+		ASSERT_EQ(plain->taken, line.size() + 1);
+		std::string date = line.substr(0, blank), time = line.substr(blank + 1);
+		ASSERT_EQ((Numbers{ plain->month, plain->day, plain->year }), read_each_number(date, '/')->numbers);
+		ASSERT_EQ((Numbers{ plain->hour, plain->minute, plain->second }), read_each_number(time, ':')->numbers);
+		ASSERT_EQ((std::array{ plain->month, plain->day, plain->year, plain->hour, plain->minute, plain->second }),
+			  (std::array{ n[0], n[1], n[2], n[3], n[4], n[5] }));
+	}
+	EXPECT_GT(taken, 20000);
+}

@@ -163,3 +163,29 @@ TEST(Conversion, AsStrptimeAndStrftimeMakeItInSeveralZones)
 }
 
 }  // namespace
+
+// The stream's plain reading of a count reads what strptime and the full
+// reading read, the whole line up to its newline, and takes every count of
+// one to twelve digits.
+TEST(PlainCount, ReadsAsStrptimeAndTheFullReading)
+{
+	Generator g(20261219);
+	for (int i = 0; i < 300000; i++) {
+		std::string count = g.chance(50) ? count_operand(g) : g.digits(1 + g.below(13));
+		if (g.chance(15))
+			count.insert(0, 1, '-');
+		std::string text = count + (g.chance(97) ? "\n" : "x");
+		while (text.size() < 32)
+			text += g.any_byte();
+		std::optional<PlainCount> plain = read_plain_count(text.data());
+		oracle::Value value = oracle::value_of(count);
+		std::size_t digits = count.size() - value.minus;
+		bool form = value.digits && value.end == count.size() && digits <= 12 && text[count.size()] == '\n';
+		ASSERT_EQ(static_cast<bool>(plain), form) << testing::PrintToString(text);
+		if (!plain)
+			continue;
+		ASSERT_EQ(plain->taken, count.size() + 1);
+		ASSERT_EQ(plain->count, value.count) << count;
+		ASSERT_EQ(read_count(count)->count, plain->count) << count;
+	}
+}

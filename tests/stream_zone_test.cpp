@@ -339,7 +339,7 @@ Answer offset_at(Operands operands, Zone &zone, Checking)
 	std::optional<LocalTime> local = zone.local_time(std::stoll(std::string(operands[0])));
 	return Converted{ Line(Decimal(local->offset.seconds / 3600), "\n"), false };
 }
-constexpr Program offsets{ "offsets", "", "", 1, "", "", offset_at<GlibcZone>, offset_at<StreamZone> };
+constexpr Program offsets{ "offsets", "", "", 1, "", "", offset_at<GlibcZone>, offset_at<StreamZone>, nullptr };
 
 }  // namespace
 

@@ -1,0 +1,96 @@
+// This file indexes a stream's proven spans by UTC year, so that a plain
+// line's moment is found from its year with a few comparisons: the spans
+// of the table that cover a year, each as seconds into it, filled the
+// first time a line needs the year and dropped when the table is learnt
+// anew.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "calendar.h"
+
+namespace epochconv {
+
+// The spans that cover a UTC year, as seconds from its January 1.  Span i
+// runs from bound[i] up to bound[i + 1]; the first starts at or before the
+// year, the last ends at or after it, each cut to `reach` beyond it, which
+// no offset spans, so that the checks below answer as over the whole span.
+struct YearSpans {
+	static constexpr std::size_t max_spans = 4;
+	static constexpr std::int32_t reach = 4 * seconds_per_day;
+	// A span of an offset as large as this is not indexed.
+	static constexpr std::int32_t max_offset = 3 * seconds_per_day;
+
+	std::int64_t start;        // the year's first second
+	std::uint32_t generation;  // the index's, when it was filled
+	std::int16_t year;
+	std::uint8_t spans;  // 0 where the year is left to the full lookup
+	bool leap;
+	std::array<std::int32_t, max_spans + 1> bound;
+	std::array<std::int32_t, max_spans> offset;  // seconds east of UTC
+
+	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
+
+	// The span holding a second of the year, 0 to its length.
+	constexpr std::size_t span_of(std::int32_t into) const
+	{
+		std::size_t i = 0;
+		while (i + 1 < spans && into >= bound[i + 1])
+			i++;
+		return i;
+	}
+
+	// The count whose local time is `wall`, seconds into the year read as
+	// UTC, where the span holding wall holds it at its own offset: the
+	// first guess of mktime's search, and its answer there.  None where the
+	// search would go on.
+	constexpr std::optional<std::int64_t> first_guess(std::int32_t wall) const
+	{
+		std::size_t i = span_of(wall);
+		std::int32_t count = wall - offset[i];
+		if (count < bound[i] || count >= bound[i + 1])
+			return std::nullopt;
+		return start + count;
+	}
+};
+
+// The years 1 to 9999, the years of a plain line.
+class YearIndex {
+public:
+	static constexpr std::int64_t first_year = 1, last_year = 9999;
+
+	constexpr YearIndex() = default;
+
+	// The year's spans where they are filled for the table as it is, else
+	// none; none too for a year outside the index.
+	const YearSpans *find(std::int64_t year) const
+	{
+		if (year < first_year || year > last_year)
+			return nullptr;
+		const YearSpans &entry = years_[static_cast<std::size_t>(year - first_year)];
+		return entry.generation == generation_ ? &entry : nullptr;
+	}
+	// Where a year's spans are filled, for a year inside the index.
+	YearSpans &slot(std::int64_t year) { return years_[static_cast<std::size_t>(year - first_year)]; }
+	std::uint32_t generation() const { return generation_; }
+	// Every year is filled anew, as the table they were taken from changed.
+	void forget()
+	{
+		if (++generation_ != 0)
+			return;
+		// After 2^32 of them, the entries of generation 0 must not match.
+		for (YearSpans &entry : years_)
+			entry.generation = 0;
+		generation_ = 1;
+	}
+
+private:
+	// Entries start at generation 0, which the index never has.
+	std::uint32_t generation_ = 1;
+	std::array<YearSpans, last_year - first_year + 1> years_{};
+};
+
+}  // namespace epochconv
