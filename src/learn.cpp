@@ -25,13 +25,12 @@ Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, Loca
 }
 
 // From the last transition on glibc follows the footer, or keeps the
-// last type where there is none.
-Learnt learn_footer(SpanTable &table, const Tzif &file, const std::optional<PosixRule> &rule, LocalTimeFunction ask)
+// offset after it where there is none.
+Learnt learn_footer(SpanTable &table, std::int64_t last, UtcOffset after_last, const Tzif &file,
+		    const std::optional<PosixRule> &rule, LocalTimeFunction ask)
 {
-	std::size_t n = file.transition_count();
-	std::int64_t last = file.transition(n - 1);
 	if (file.footer().empty())
-		return learn_fixed(table, last, file.type_after(n - 1), ask);
+		return learn_fixed(table, last, after_last, ask);
 	if (!rule)
 		return Learnt::Agreed;
 	if (rule->shape == RuleShape::Fixed)
@@ -171,15 +170,86 @@ Learnt learn_file(SpanTable &table, const LoadedZone &zone, LocalTimeFunction as
 		return learn_fixed(table, -int_years, file.type_before_transitions(), ask);
 	if (n <= SpanTable::max_transitions)
 		table.set_segments(file, file.type_before_transitions());
-	return learn_footer(table, file, zone.rule, ask);
+	return learn_footer(table, file.transition(n - 1), file.type_after(n - 1), file, zone.rule, ask);
+}
+
+// How far glibc moved a transition of posixrules, from `before` to `after`:
+// glibc's answers change once within two days of it, and there.
+std::optional<std::int64_t> move_of(std::int64_t at, UtcOffset before, UtcOffset after, LocalTimeFunction ask)
+{
+	constexpr std::int64_t reach = 2 * seconds_per_day;
+	if (!has_offset(ask(at - reach), before) || !has_offset(ask(at + reach), after))
+		return std::nullopt;
+	std::optional<std::int64_t> change = change_between(at - reach, at + reach, before, after, ask);
+	return change ? std::optional<std::int64_t>(*change - at) : std::nullopt;
+}
+
+// A rule without dates, which glibc takes from posixrules: its transitions,
+// each of the rule's standard time or daylight saving time as the file's
+// type is, and moved by an amount of its own for each type and whether
+// daylight saving time came before, which glibc's answers show at the last
+// transition of each such kind; the file's footer after them, from the
+// last transition, moved as the others of its kind, before which glibc
+// must answer as the segment before it and after which with an offset of
+// the footer.  A moved transition that is not glibc's shows at the check
+// of its segment; the last may show no change where the footer's offset
+// there is the segment's, and is moved as the others of its kind, as
+// glibc moves each by its kind alone.
+Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+{
+	if (!zone.defaults)
+		return Learnt::Nothing;
+	const Tzif &file = *zone.defaults;
+	std::size_t n = file.transition_count();
+	if (n < 2 || n > SpanTable::max_transitions)
+		return Learnt::Nothing;
+	UtcOffset standard{ zone.rule->standard_offset, false }, daylight{ zone.rule->daylight_offset, true };
+	auto after = [&](std::size_t i) { return file.type_after(i).dst ? daylight : standard; };
+	auto before = [&](std::size_t i) { return i > 0 ? after(i - 1) : standard; };
+	std::array<std::optional<std::int64_t>, 2 * 256> moves;
+	for (std::optional<std::int64_t> &move : moves)
+		move = std::nullopt;
+	auto move_at = [&](std::size_t i) -> std::optional<std::int64_t> & {
+		return moves[before(i).dst * 256 + file.type_index_after(i)];
+	};
+	std::array<std::int64_t, SpanTable::max_transitions> moved;
+	for (std::size_t i = n - 1; i-- > 0;) {
+		moved[i] = file.transition(i);
+		// A change of neither offset nor flag moves nothing glibc shows.
+		if (before(i) == after(i))
+			continue;
+		std::optional<std::int64_t> &move = move_at(i);
+		if (!move && !(move = move_of(file.transition(i), before(i), after(i), ask)))
+			return Learnt::Nothing;
+		moved[i] += *move;
+	}
+	std::optional<std::int64_t> &last_move = move_at(n - 1);
+	if (!last_move)
+		return Learnt::Nothing;
+	moved[n - 1] = file.transition(n - 1) + *last_move;
+	std::optional<std::tm> at_last = ask(moved[n - 1]);
+	const std::optional<PosixRule> &footer = zone.defaults_rule;
+	bool footer_offset = at_last && footer &&
+			     (offset_of(*at_last) == UtcOffset{ footer->standard_offset, false } ||
+			      (footer->shape != RuleShape::Fixed && offset_of(*at_last) == UtcOffset{ footer->daylight_offset, true }));
+	if (!has_offset(ask(moved[n - 1] - 1), before(n - 1)) || !(footer_offset || (at_last && !footer)))
+		return Learnt::Nothing;
+	for (std::size_t i = 1; i < n; i++)
+		if (moved[i] <= moved[i - 1])
+			return Learnt::Nothing;
+	table.set_segments(n, [&moved](std::size_t i) { return moved[i]; }, after, standard);
+	return learn_footer(table, moved[n - 1], offset_of(*at_last), file, zone.defaults_rule, ask);
 }
 
 // A TZ rule that glibc read, which holds for all time.
-Learnt learn_rule(SpanTable &table, const PosixRule &rule, LocalTimeFunction ask)
+Learnt learn_rule(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
+	const PosixRule &rule = *zone.rule;
 	UtcOffset standard{ rule.standard_offset, false };
 	if (rule.shape == RuleShape::Fixed)
 		return learn_fixed(table, -int_years, standard, ask);
+	if (rule.shape == RuleShape::DefaultDates)
+		return learn_default_dates(table, zone, ask);
 	if (rule.shape != RuleShape::Yearly)
 		return Learnt::Nothing;
 	table.set_yearly_tail(-int_years, SpanTable::first_ruled_year, standard, { rule.daylight_offset, true });
@@ -201,7 +271,7 @@ Learnt learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction as
 	if (zone.tzif)
 		return learn_file(table, zone, ask);
 	if (!zone.files.file.file.exists && zone.rule)
-		return learn_rule(table, *zone.rule, ask);
+		return learn_rule(table, zone, ask);
 	return Learnt::Nothing;
 }
 

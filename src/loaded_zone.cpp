@@ -1,5 +1,7 @@
 #include "loaded_zone.h"
 
+#include <initializer_list>
+
 namespace epochconv {
 namespace {
 
@@ -44,14 +46,34 @@ void note_offsets(LoadedZone &zone)
 		for (std::size_t i = 0; i < zone.tzif->type_count() && i < 256; i++)
 			offsets.add(zone.tzif->type(i).seconds);
 	}
-	if (zone.rule) {
-		offsets.add(zone.rule->standard_offset);
-		if (zone.rule->shape != RuleShape::Fixed)
-			offsets.add(zone.rule->daylight_offset);
-	}
+	for (const std::optional<PosixRule> *rule : { &zone.rule, &zone.defaults_rule })
+		if (*rule) {
+			offsets.add((*rule)->standard_offset);
+			if ((*rule)->shape != RuleShape::Fixed)
+				offsets.add((*rule)->daylight_offset);
+		}
 	// glibc answers with UTC where it has nothing else.
 	if (!zone.tzif && !zone.rule)
 		offsets.add(0);
+}
+
+// posixrules, for a rule without dates that glibc read no file for, where
+// it was identified before glibc opened it: into the buffer, which such a
+// zone leaves unused.
+void read_defaults(LoadedZone &zone, std::span<unsigned char> buffer)
+{
+	zone.defaults = std::nullopt;
+	zone.defaults_rule = std::nullopt;
+	const ZoneFiles &files = zone.files;
+	if (!zone.uses_defaults || zone.tzif || !files.defaults_file.file.exists)
+		return;
+	FileRead read = read_whole_file(files.defaults, buffer);
+	zone.defaults = file_glibc_reads(false, read);
+	if (!zone.defaults)
+		return;
+	zone.replaced = zone.replaced || !(read.id == files.defaults_file.file);
+	if (!zone.defaults->footer().empty())
+		zone.defaults_rule = read_posix_rule(zone.defaults->footer());
 }
 
 }  // namespace
@@ -101,6 +123,7 @@ void load_zone(LoadedZone &zone)
 	zone.replaced = files.file.file.exists &&
 			(!(read.id == files.file.file) || !(identify(files.path) == files.file));
 	zone.uses_defaults = zone.rule && zone.rule->shape == RuleShape::DefaultDates;
+	read_defaults(zone, buffer);
 	zone.unknown = files.setting.kind == ZoneSetting::Kind::Named && !zone.tzif && !zone.rule;
 	zone.memory = memory_of(zone);
 	note_offsets(zone);

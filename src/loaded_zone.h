@@ -69,6 +69,11 @@ struct LoadedZone {
 	ZoneFiles files;  // found before the zone is loaded
 	std::optional<Tzif> tzif;       // the zone file, where glibc reads it
 	std::optional<PosixRule> rule;  // TZ's where glibc reads no file, else the file's footer
+	// posixrules, where TZ is a rule without dates and a stream identified
+	// it, and its footer's rule: glibc takes the rule's changes from its
+	// transitions, and follows its footer after them.
+	std::optional<Tzif> defaults;
+	std::optional<PosixRule> defaults_rule;
 	// The file read is not the one identified: it was replaced while glibc
 	// loaded it, and glibc holds one of the two, or more.
 	bool replaced = false;

@@ -18,16 +18,9 @@ void SpanTable::forget()
 
 void SpanTable::set_segments(const Tzif &file, UtcOffset before_first)
 {
-	std::size_t n = file.transition_count();
-	segment_[0] = { false, before_first };
-	for (std::size_t i = 0; i < n; i++) {
-		transition_[i] = file.transition(i);
-		if (i + 1 < n)
-			segment_[i + 1] = { false, file.type_after(i) };
-	}
-	transitions_ = n;
-	tail_start_ = transition_[n - 1];
-	index_transitions();
+	set_segments(
+		file.transition_count(), [&file](std::size_t i) { return file.transition(i); },
+		[&file](std::size_t i) { return file.type_after(i); }, before_first);
 }
 
 void SpanTable::set_fixed_tail(std::int64_t from, UtcOffset offset)

@@ -77,6 +77,21 @@ public:
 	// end of the segment before it, with the type glibc keeps in each; the
 	// tail starts at the last.
 	void set_segments(const Tzif &file, UtcOffset before_first);
+	// The same of n transitions, at(i) each, and the offset after(i) after
+	// each.
+	template <typename At, typename After>
+	void set_segments(std::size_t n, At at, After after, UtcOffset before_first)
+	{
+		segment_[0] = { false, before_first };
+		for (std::size_t i = 0; i < n; i++) {
+			transition_[i] = at(i);
+			if (i + 1 < n)
+				segment_[i + 1] = { false, after(i) };
+		}
+		transitions_ = n;
+		tail_start_ = transition_[n - 1];
+		index_transitions();
+	}
 	void confirm_segment(std::size_t k) { segment_[k].confirmed = true; }
 	Span segment(std::size_t k) const;
 	// The tail, from `from` up to int_years: one offset, or a POSIX rule's

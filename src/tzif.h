@@ -18,8 +18,9 @@ class Tzif {
 public:
 	std::size_t transition_count() const { return type_of_.size(); }
 	std::int64_t transition(std::size_t i) const;
-	// The type that holds from transition i on.
+	// The type that holds from transition i on, and its index.
 	UtcOffset type_after(std::size_t i) const { return type(type_of_[i]); }
+	std::size_t type_index_after(std::size_t i) const { return type_of_[i]; }
 	std::size_t type_count() const { return types_.size() / 6; }
 	UtcOffset type(std::size_t i) const;
 	// glibc's type before the first transition, and for all time in a file

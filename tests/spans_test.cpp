@@ -137,6 +137,13 @@ const Rule rules[] = {
 	{ "AAA0BBB0,M3.2.0,M11.1.0", 0.5 },
 	{ "UTC0", 1 },
 	{ "<+0545>-5:45", 1 },
+	// Without dates: posixrules' transitions, moved, and its footer.
+	{ "CET-1CEST", 0.5 },
+	{ "EST5EDT4", 0.5 },
+	{ "XST5XDT", 0.5 },
+	{ "<+03>-3<+04>", 0.5 },
+	{ "GMT0BST", 0.5 },
+	{ "AEST-10AEDT", 0.5 },
 	// What glibc cannot be held to: left to it.
 	{ "EST5EDT", 0 },
 	{ "<-00>0<+01>-1,J1/0,J365/25", 0 },
@@ -151,8 +158,11 @@ TEST(SpanTable, PosixRulesAnswerAsGlibc)
 		SCOPED_TRACE(rule.tz);
 		use_zone(rule.tz);
 		std::vector<std::int64_t> changes;
+		// A rule without dates has the changes that glibc's answers show.
 		if (std::optional<PosixRule> parsed = read_posix_rule(rule.tz))
-			changes = rule_changes(*parsed, 1971, 2600);
+			changes = parsed->shape == RuleShape::DefaultDates
+					  ? glibc_changes(start_of_year(1880), start_of_year(2045))
+					  : rule_changes(*parsed, 1971, 2600);
 		std::vector<std::int64_t> moments = moments_to_check(changes, seed++);
 		std::size_t answered;
 		expect_answers_of_glibc(moments, answered);
@@ -177,6 +187,8 @@ TEST(SpanTable, AnswersWhereGlibcProvesTheOffset)
 		{ "EST5EDT,M3.2.0,M11.1.0", 1, 1968 },
 		{ "AEST-10AEDT,M10.1.0,M4.1.0/3", 1, 1968 },
 		{ "UTC0", 1, 9999 },
+		{ "CET-1CEST", 1, 9999 },
+		{ "XST5XDT", 1, 9999 },
 		// A file with one type and no transition.
 		{ "Fixture/East", 1, 9999 },
 	};
