@@ -137,7 +137,7 @@ std::optional<FreshMoment> fresh_mktime(const Civil &wanted_fields, Zone &zone)
 	// Most often the first guess, the fields read as UTC, and the moment
 	// that its offset gives lie in one span.
 	if (std::optional<Span> span = zone.span(wanted.wall)) {
-		std::int64_t count = wanted.wall - span->offset.seconds;
+		std::int64_t count = wanted.wall - span->shift();
 		if (count >= span->start && count < span->end && wanted.second == wanted.held_second) {
 			std::int64_t spread = zone.offset_spread();
 			return FreshMoment{ { count, span->offset }, count - span->start >= spread && span->end - count > spread };

@@ -11,33 +11,43 @@ bool has_offset(const std::optional<std::tm> &local, UtcOffset offset)
 	return local && offset_of(*local) == offset;
 }
 
+// glibc's answer at t is the span's: its offset, and its fields those of
+// the count moved by the offset and the leap correction.
+bool answers_as(const std::optional<std::tm> &local, std::int64_t t, const Span &span)
+{
+	return has_offset(local, span.offset) && civil_of(*local) == civil_from_seconds(t + span.shift());
+}
+
 // glibc keeps one offset from `from` on: its answer there is the tail's,
 // which must be the one expected.
-Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, LocalTimeFunction ask)
+Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, LocalTimeFunction ask,
+		   std::int32_t correction = 0)
 {
-	std::optional<std::tm> local = ask(std::max<std::int64_t>(from, 0));
+	std::int64_t at = std::max<std::int64_t>(from, 0);
+	std::optional<std::tm> local = ask(at);
 	if (!local)
 		return Learnt::Agreed;
-	if (offset_of(*local) != expected)
+	if (!answers_as(local, at, { from, int_years, expected, correction }))
 		return Learnt::Disagreed;
-	table.set_fixed_tail(from, expected);
+	table.set_fixed_tail(from, expected, correction);
 	return Learnt::Agreed;
 }
 
 // From the last transition on glibc follows the footer, or keeps the
-// offset after it where there is none.
+// offset after it where there is none, with the leap correction of the
+// last leap second before it.
 Learnt learn_footer(SpanTable &table, std::int64_t last, UtcOffset after_last, const Tzif &file,
-		    const std::optional<PosixRule> &rule, LocalTimeFunction ask)
+		    const std::optional<PosixRule> &rule, LocalTimeFunction ask, std::int32_t correction = 0)
 {
 	if (file.footer().empty())
-		return learn_fixed(table, last, after_last, ask);
+		return learn_fixed(table, last, after_last, ask, correction);
 	if (!rule)
 		return Learnt::Agreed;
 	if (rule->shape == RuleShape::Fixed)
-		return learn_fixed(table, last, { rule->standard_offset, false }, ask);
+		return learn_fixed(table, last, { rule->standard_offset, false }, ask, correction);
 	if (rule->shape == RuleShape::Yearly && last > -int_years && last < int_years)
 		table.set_yearly_tail(last, year_day_of(last).year + 1, { rule->standard_offset, false },
-				      { rule->daylight_offset, true });
+				      { rule->daylight_offset, true }, correction);
 	return Learnt::Agreed;
 }
 
@@ -83,7 +93,7 @@ Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, L
 		std::optional<std::tm> local = ask(sample.at);
 		if (!local)
 			return Failure{ Unsampled::NoAnswer };
-		Civil mine = civil_from_seconds(sample.at + local->tm_gmtoff);
+		Civil mine = civil_from_seconds(sample.at + local->tm_gmtoff - table.tail_correction());
 		LocalTime theirs = local_time_of(*local);
 		if (mine != theirs.civil)
 			return Failure{ Unsampled::NotArithmetic };
@@ -154,18 +164,73 @@ Learnt learn_early_year(SpanTable &table, std::size_t kind, LocalTimeFunction as
 	return Learnt::Agreed;
 }
 
-// The zone file that glibc read: its segments, and its tail.  Leap seconds
-// change the fields themselves, not only the offset; and where glibc's own
-// answers change as it is asked, it is left to them.
+// The segments of a zone file with leap seconds: its own, split at each
+// leap second, local time behind by the correction so far, and the second
+// of each leap, whose answer glibc makes 60, left to glibc.  The tail's
+// correction is the last: where a leap second comes after the last
+// transition, glibc is left to answer.
+struct LeapSegments {
+	std::size_t count = 0;
+	std::array<std::int64_t, SpanTable::max_transitions> at{};
+	std::array<SegmentKind, SpanTable::max_transitions> kind{};  // after each
+};
+Learnt learn_leap_file(SpanTable &table, const Tzif &file, const std::optional<PosixRule> &rule, LocalTimeFunction ask)
+{
+	std::size_t n = file.transition_count(), leaps = file.leap_second_count();
+	for (std::size_t j = 1; j < leaps; j++)
+		if (file.leap_second(j).at <= file.leap_second(j - 1).at)
+			return Learnt::Nothing;
+	if (n > 0 && file.leap_second(leaps - 1).at + 1 >= file.transition(n - 1))
+		return Learnt::Nothing;
+	SegmentKind before{ file.type_before_transitions() }, now = before;
+	// Static, as it is too large for the stack of a small program.
+	static constinit LeapSegments split;
+	split.count = 0;
+	std::size_t i = 0, j = 0;
+	std::int64_t leap_end = INT64_MAX;  // the end of the second of a leap
+	while (i < n || j < leaps || leap_end != INT64_MAX) {
+		std::int64_t next = std::min({ i < n ? file.transition(i) : INT64_MAX,
+					       j < leaps ? file.leap_second(j).at : INT64_MAX, leap_end });
+		if (leap_end == next) {
+			now.glibc_only = false;
+			leap_end = INT64_MAX;
+		}
+		if (i < n && file.transition(i) == next)
+			now.offset = file.type_after(i++);
+		if (j < leaps && file.leap_second(j).at == next) {
+			std::int32_t correction = file.leap_second(j++).correction;
+			if (correction > now.correction) {
+				now.glibc_only = true;
+				leap_end = next + 1;
+			}
+			now.correction = correction;
+		}
+		if (split.count == SpanTable::max_transitions)
+			return Learnt::Nothing;
+		split.at[split.count] = next;
+		split.kind[split.count++] = now;
+	}
+	table.set_segments(
+		split.count, [](std::size_t k) { return split.at[k]; }, [](std::size_t k) { return split.kind[k]; }, before);
+	std::int64_t last = split.at[split.count - 1];
+	if (n == 0)
+		return learn_fixed(table, last, now.offset, ask, now.correction);
+	return learn_footer(table, last, now.offset, file, rule, ask, now.correction);
+}
+
+// The zone file that glibc read: its segments, and its tail.  Where
+// glibc's own answers change as it is asked, it is left to them.
 Learnt learn_file(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	const Tzif &file = *zone.tzif;
-	if (file.leap_second_count() != 0 || zone.memory.kind != GlibcMemory::Kind::None)
+	if (zone.memory.kind != GlibcMemory::Kind::None)
 		return Learnt::Nothing;
 	std::size_t n = file.transition_count();
 	for (std::size_t i = 1; i < n; i++)
 		if (file.transition(i) <= file.transition(i - 1))
 			return Learnt::Nothing;
+	if (file.leap_second_count() != 0)
+		return learn_leap_file(table, file, zone.rule, ask);
 	if (n == 0)
 		return learn_fixed(table, -int_years, file.type_before_transitions(), ask);
 	if (n <= SpanTable::max_transitions)
@@ -237,7 +302,9 @@ Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFu
 	for (std::size_t i = 1; i < n; i++)
 		if (moved[i] <= moved[i - 1])
 			return Learnt::Nothing;
-	table.set_segments(n, [&moved](std::size_t i) { return moved[i]; }, after, standard);
+	table.set_segments(
+		n, [&moved](std::size_t i) { return moved[i]; }, [&after](std::size_t i) { return SegmentKind{ after(i) }; },
+		SegmentKind{ standard });
 	return learn_footer(table, moved[n - 1], offset_of(*at_last), file, zone.defaults_rule, ask);
 }
 
@@ -280,8 +347,8 @@ Learnt learn_pending(SpanTable &table, const SpanTable::Lookup &pending, LocalTi
 	if (pending.kind == SpanTable::Lookup::Kind::CheckSegment) {
 		// glibc must give the file's type at both ends of the segment.
 		Span segment = table.segment(pending.index);
-		if (!has_offset(ask(std::max(segment.start, -int_years)), segment.offset) ||
-		    !has_offset(ask(segment.end - 1), segment.offset))
+		std::int64_t first = std::max(segment.start, -int_years);
+		if (!answers_as(ask(first), first, segment) || !answers_as(ask(segment.end - 1), segment.end - 1, segment))
 			return Learnt::Disagreed;
 		table.confirm_segment(pending.index);
 		return Learnt::Agreed;

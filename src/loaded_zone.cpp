@@ -1,5 +1,6 @@
 #include "loaded_zone.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace epochconv {
@@ -45,6 +46,7 @@ void note_offsets(LoadedZone &zone)
 		// A transition's type is one byte, so later types are never used.
 		for (std::size_t i = 0; i < zone.tzif->type_count() && i < 256; i++)
 			offsets.add(zone.tzif->type(i).seconds);
+
 	}
 	for (const std::optional<PosixRule> *rule : { &zone.rule, &zone.defaults_rule })
 		if (*rule) {
@@ -55,6 +57,12 @@ void note_offsets(LoadedZone &zone)
 	// glibc answers with UTC where it has nothing else.
 	if (!zone.tzif && !zone.rule)
 		offsets.add(0);
+	std::int64_t most = 0;
+	for (std::size_t j = 0; zone.tzif && j < zone.tzif->leap_second_count(); j++) {
+		std::int64_t correction = zone.tzif->leap_second(j).correction;
+		most = std::max(most, correction < 0 ? -correction : correction);
+	}
+	offsets.widen(most);
 }
 
 // posixrules, for a rule without dates that glibc read no file for, where

@@ -52,6 +52,9 @@ public:
 	static constexpr std::size_t capacity = 256 + 2;
 	void clear() { count_ = 0, spread_ = 0; }
 	void add(std::int32_t offset);
+	// The spread made wider by leap corrections of up to `seconds`, which
+	// move local time as much again.
+	void widen(std::int64_t seconds) { spread_ += seconds; }
 	std::span<const std::int32_t> all() const { return { offset_.data(), count_ }; }
 	std::int64_t spread() const { return spread_; }
 

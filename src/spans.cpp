@@ -8,6 +8,7 @@ namespace epochconv {
 void SpanTable::forget()
 {
 	transitions_ = 0;
+	tail_correction_ = 0;
 	tail_start_ = -int_years;
 	tail_ = Tail::AskGlibc;
 	for (Year &year : year_)
@@ -20,20 +21,22 @@ void SpanTable::set_segments(const Tzif &file, UtcOffset before_first)
 {
 	set_segments(
 		file.transition_count(), [&file](std::size_t i) { return file.transition(i); },
-		[&file](std::size_t i) { return file.type_after(i); }, before_first);
+		[&file](std::size_t i) { return SegmentKind{ file.type_after(i) }; }, SegmentKind{ before_first });
 }
 
-void SpanTable::set_fixed_tail(std::int64_t from, UtcOffset offset)
+void SpanTable::set_fixed_tail(std::int64_t from, UtcOffset offset, std::int32_t correction)
 {
 	tail_start_ = from;
-	fixed_ = { from, int_years, offset };
+	tail_correction_ = correction;
+	fixed_ = { from, int_years, offset, correction };
 	tail_ = Tail::Fixed;
 }
 
 void SpanTable::set_yearly_tail(std::int64_t from, std::int64_t first_full_year, UtcOffset standard,
-				UtcOffset daylight)
+				UtcOffset daylight, std::int32_t correction)
 {
 	tail_start_ = from;
+	tail_correction_ = correction;
 	tail_ = Tail::Yearly;
 	first_full_year_ = std::max(first_full_year, first_ruled_year);
 	standard_ = standard;
@@ -87,7 +90,8 @@ SpanTable::Lookup SpanTable::in_year(std::int64_t t) const
 	auto j = static_cast<std::size_t>(k);
 	std::int64_t end = k < changes.changes ? start + changes.from[j + 1] : next;
 	// The year in which the tail starts is the rule's from then on.
-	return { Lookup::Kind::Known, kind, { std::max(start + changes.from[j], tail_start_), end, changes.offset[j] } };
+	return { Lookup::Kind::Known, kind,
+		 { std::max(start + changes.from[j], tail_start_), end, changes.offset[j], tail_correction_ } };
 }
 
 }  // namespace epochconv

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "calendar.h"
 #include "local_time.h"
@@ -23,10 +24,24 @@
 namespace epochconv {
 
 // A stretch of time with one offset: from start up to, not including, end.
+// In a zone file with leap seconds, local time lies `correction` seconds
+// behind what the offset alone makes of a count, the leap seconds so far.
 struct Span {
 	std::int64_t start;
 	std::int64_t end;
 	UtcOffset offset;
+	std::int32_t correction = 0;
+	// How far local time, read as UTC, lies ahead of a count of the span.
+	constexpr std::int64_t shift() const { return std::int64_t{ offset.seconds } - correction; }
+};
+
+// What a segment between two transitions holds: an offset and a leap
+// correction, or, for the second of a leap, glibc's answer alone, which
+// is its 60.
+struct SegmentKind {
+	UtcOffset offset;
+	std::int32_t correction = 0;
+	bool glibc_only = false;
 };
 
 // The changes of a UTC year under a POSIX rule: one offset from the
@@ -77,10 +92,10 @@ public:
 	// end of the segment before it, with the type glibc keeps in each; the
 	// tail starts at the last.
 	void set_segments(const Tzif &file, UtcOffset before_first);
-	// The same of n transitions, at(i) each, and the offset after(i) after
-	// each.
+	// The same of n transitions, at(i) each, and the segment after(i), a
+	// SegmentKind, after each.
 	template <typename At, typename After>
-	void set_segments(std::size_t n, At at, After after, UtcOffset before_first)
+	void set_segments(std::size_t n, At at, After after, SegmentKind before_first)
 	{
 		segment_[0] = { false, before_first };
 		for (std::size_t i = 0; i < n; i++) {
@@ -94,10 +109,22 @@ public:
 	}
 	void confirm_segment(std::size_t k) { segment_[k].confirmed = true; }
 	Span segment(std::size_t k) const;
+	// The segment that holds t where glibc alone answers there, as in the
+	// second of a leap.
+	std::optional<Span> glibc_only_segment(std::int64_t t) const
+	{
+		if (t < -int_years || t >= tail_start_ || transitions_ == 0)
+			return std::nullopt;
+		std::size_t k = segment_of(t);
+		return segment_[k].kind.glibc_only ? std::optional<Span>(segment(k)) : std::nullopt;
+	}
 	// The tail, from `from` up to int_years: one offset, or a POSIX rule's
 	// years, whose answers are only ever its two offsets.
-	void set_fixed_tail(std::int64_t from, UtcOffset offset);
-	void set_yearly_tail(std::int64_t from, std::int64_t first_full_year, UtcOffset standard, UtcOffset daylight);
+	void set_fixed_tail(std::int64_t from, UtcOffset offset, std::int32_t correction = 0);
+	void set_yearly_tail(std::int64_t from, std::int64_t first_full_year, UtcOffset standard, UtcOffset daylight,
+			     std::int32_t correction = 0);
+	// The leap correction of the tail, which no leap second changes.
+	std::int32_t tail_correction() const { return tail_correction_; }
 	void leave_tail_to_glibc() { tail_ = Tail::AskGlibc; }
 	void set_year(std::size_t kind, const YearChanges &changes);
 	void year_unprovable(std::size_t kind) { year_[kind].known = Known::Unprovable; }
@@ -123,7 +150,7 @@ private:
 
 	struct Segment {
 		bool confirmed;
-		UtcOffset offset;
+		SegmentKind kind;
 	};
 	struct Year {
 		Known known;
@@ -150,6 +177,7 @@ private:
 	// From tail_start_ on, up to int_years.
 	std::int64_t tail_start_ = -int_years;
 	Tail tail_ = Tail::AskGlibc;
+	std::int32_t tail_correction_ = 0;
 	Span fixed_{};
 	// The UTC years of a POSIX rule by their kind, each learnt from the
 	// first whole year of its kind from first_full_year_ on.
@@ -180,7 +208,8 @@ inline SpanTable::Lookup SpanTable::find(std::int64_t t) const
 
 inline Span SpanTable::segment(std::size_t k) const
 {
-	return { k == 0 ? -int_years : transition_[k - 1], transition_[k], segment_[k].offset };
+	return { k == 0 ? -int_years : transition_[k - 1], transition_[k], segment_[k].kind.offset,
+		 segment_[k].kind.correction };
 }
 
 // The segment holding t, which lies before the last transition: the index
@@ -201,6 +230,8 @@ inline SpanTable::Lookup SpanTable::in_segment(std::int64_t t) const
 	if (transitions_ == 0)
 		return { Lookup::Kind::AskGlibc, 0, {} };
 	std::size_t k = segment_of(t);
+	if (segment_[k].kind.glibc_only)
+		return { Lookup::Kind::AskGlibc, 0, {} };
 	if (!segment_[k].confirmed)
 		return { Lookup::Kind::CheckSegment, k, {} };
 	return { Lookup::Kind::Known, k, segment(k) };

@@ -100,16 +100,17 @@ const YearSpans *StreamZone::index_year(std::int64_t year)
 	};
 	std::uint8_t n = 0;
 	for (std::int64_t t = entry.start, end = entry.start + entry.length(); t < end;) {
-		std::optional<Span> within = span(t);
+		std::optional<Span> glibc_only = table_.glibc_only_segment(t);
+		std::optional<Span> within = glibc_only ? glibc_only : span(t);
 		bool fits = within && within->start <= t && within->end > t && (n == 0 || within->start == t) &&
-			    within->offset.seconds > -YearSpans::max_offset && within->offset.seconds < YearSpans::max_offset;
+			    within->shift() > -YearSpans::max_offset && within->shift() < YearSpans::max_offset;
 		if (!fits || n == YearSpans::max_spans) {
 			n = 0;
 			break;
 		}
 		if (n == 0)
 			entry.bound[0] = into(within->start);
-		entry.offset[n] = within->offset.seconds;
+		entry.offset[n] = glibc_only ? YearSpans::glibc_only : static_cast<std::int32_t>(within->shift());
 		entry.bound[++n] = into(within->end);
 		t = within->end;
 	}
@@ -127,7 +128,7 @@ const YearSpans *StreamZone::index_year(std::int64_t year)
 std::optional<LocalTime> StreamZone::local_time(std::int64_t t)
 {
 	if (std::optional<Span> within = span(t))
-		return LocalTime{ civil_from_seconds(t + within->offset.seconds), within->offset };
+		return LocalTime{ civil_from_seconds(t + within->shift()), within->offset };
 	std::optional<std::tm> local = ask_glibc(t);
 	if (!local)
 		return std::nullopt;
@@ -137,7 +138,7 @@ std::optional<LocalTime> StreamZone::local_time(std::int64_t t)
 std::optional<LocalCount> StreamZone::local_count(std::int64_t t)
 {
 	if (std::optional<Span> within = span(t)) {
-		std::int64_t wall = t + within->offset.seconds;
+		std::int64_t wall = t + within->shift();
 		return LocalCount{ wall, static_cast<int>(floor_mod(wall, 60)), within->offset };
 	}
 	std::optional<std::tm> local = ask_glibc(t);

@@ -116,14 +116,26 @@ std::string_view footer_of(std::span<const unsigned char> rest)
 	return slice(text, 0, find_byte(text, '\0'));
 }
 
+// A time of either form: four bytes, signed, or eight.
+std::int64_t time_of(std::span<const unsigned char> bytes)
+{
+	std::uint64_t bits = big_endian(bytes);
+	if (bytes.size() == 4)
+		return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+	return static_cast<std::int64_t>(bits);
+}
+
 }  // namespace
 
 std::int64_t Tzif::transition(std::size_t i) const
 {
-	std::uint64_t bits = big_endian(times_.subspan(i * width_, width_));
-	if (width_ == 4)
-		return static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
-	return static_cast<std::int64_t>(bits);
+	return time_of(times_.subspan(i * width_, width_));
+}
+
+Tzif::LeapSecond Tzif::leap_second(std::size_t i) const
+{
+	std::span<const unsigned char> record = leaps_.subspan(i * (width_ + 4), width_ + 4);
+	return { time_of(record.first(width_)), big_endian_32(record.subspan(width_)) };
 }
 
 UtcOffset Tzif::type(std::size_t i) const
@@ -153,8 +165,9 @@ std::optional<Tzif> read_tzif(std::span<const unsigned char> file)
 	zone.times_ = in.take(h.times * width);
 	zone.type_of_ = in.take(h.times);
 	zone.types_ = in.take(h.types * 6);
-	in.take(h.chars + h.leap_seconds * (width + 4) + h.standard_flags + h.ut_flags);
-	zone.leap_seconds_ = static_cast<std::size_t>(h.leap_seconds);
+	in.take(h.chars);
+	zone.leaps_ = in.take(h.leap_seconds * (width + 4));
+	in.take(h.standard_flags + h.ut_flags);
 	// The second form needs room for its footer's two newlines at least.
 	if (width == 8 && in.rest().size() < 2)
 		return std::nullopt;

@@ -26,7 +26,14 @@ public:
 	// glibc's type before the first transition, and for all time in a file
 	// without one: the first standard-time type, or the first.
 	UtcOffset type_before_transitions() const;
-	std::size_t leap_second_count() const { return leap_seconds_; }
+	std::size_t leap_second_count() const { return leaps_.size() / (width_ + 4); }
+	// A leap second's record: from `at` on, local times are `correction`
+	// seconds behind the count's reading.
+	struct LeapSecond {
+		std::int64_t at;
+		std::int32_t correction;
+	};
+	LeapSecond leap_second(std::size_t i) const;
 	// The POSIX rule for the time after the last transition, or empty.
 	std::string_view footer() const { return footer_; }
 
@@ -36,7 +43,7 @@ private:
 	std::size_t width_ = 4;
 	std::span<const unsigned char> type_of_;  // a type index per transition
 	std::span<const unsigned char> types_;    // six bytes each
-	std::size_t leap_seconds_ = 0;
+	std::span<const unsigned char> leaps_;    // width_ + 4 bytes each
 	std::string_view footer_;
 };
 

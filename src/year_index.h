@@ -19,10 +19,14 @@ namespace epochconv {
 // year, the last ends at or after it, each cut to `reach` beyond it, which
 // no offset spans, so that the checks below answer as over the whole span.
 struct YearSpans {
-	static constexpr std::size_t max_spans = 4;
+	static constexpr std::size_t max_spans = 7;
 	static constexpr std::int32_t reach = 4 * seconds_per_day;
 	// A span of an offset as large as this is not indexed.
 	static constexpr std::int32_t max_offset = 3 * seconds_per_day;
+	// The offset of a span that glibc alone answers, as the second of a
+	// leap: with it no wall time's count, nor any count's local time, lies
+	// in the year.
+	static constexpr std::int32_t glibc_only = -(1 << 30);
 
 	std::int64_t start;        // the year's first second
 	std::uint32_t generation;  // the index's, when it was filled
@@ -30,7 +34,9 @@ struct YearSpans {
 	std::uint8_t spans;  // 0 where the year is left to the full lookup
 	bool leap;
 	std::array<std::int32_t, max_spans + 1> bound;
-	std::array<std::int32_t, max_spans> offset;  // seconds east of UTC
+	// How far local time lies ahead of the count: the offset east of UTC,
+	// less the leap seconds so far.
+	std::array<std::int32_t, max_spans> offset;
 
 	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
 

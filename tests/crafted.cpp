@@ -17,12 +17,13 @@ void put_big_endian(std::vector<unsigned char> &out, std::uint64_t value, int by
 		out.push_back(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-void put_header(std::vector<unsigned char> &out, std::uint64_t times, std::uint64_t types, std::uint64_t chars)
+void put_header(std::vector<unsigned char> &out, std::uint64_t times, std::uint64_t types, std::uint64_t chars,
+		std::uint64_t leaps = 0)
 {
 	for (char c : std::string("TZif2"))
 		out.push_back(static_cast<unsigned char>(c));
 	out.resize(out.size() + 15);
-	for (std::uint64_t count : { std::uint64_t{ 0 }, std::uint64_t{ 0 }, std::uint64_t{ 0 }, times, types, chars })
+	for (std::uint64_t count : { std::uint64_t{ 0 }, std::uint64_t{ 0 }, leaps, times, types, chars })
 		put_big_endian(out, count, 4);
 }
 
@@ -30,14 +31,15 @@ void put_header(std::vector<unsigned char> &out, std::uint64_t times, std::uint6
 
 std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 					const std::vector<unsigned char> &type_of,
-					const std::vector<epochconv::UtcOffset> &types, const std::string &footer)
+					const std::vector<epochconv::UtcOffset> &types, const std::string &footer,
+					const std::vector<CraftedLeap> &leaps)
 {
 	std::vector<unsigned char> out;
 	// A first block of one type, which glibc skips.
 	put_header(out, 0, 1, 4);
 	put_big_endian(out, 0, 4);
 	out.insert(out.end(), { 0, 0, 'Z', 'Z', 'Z', 0 });
-	put_header(out, times.size(), types.size(), 4);
+	put_header(out, times.size(), types.size(), 4, leaps.size());
 	for (std::int64_t t : times)
 		put_big_endian(out, static_cast<std::uint64_t>(t), 8);
 	out.insert(out.end(), type_of.begin(), type_of.end());
@@ -46,6 +48,10 @@ std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 		out.insert(out.end(), { static_cast<unsigned char>(type.dst), 0 });
 	}
 	out.insert(out.end(), { 'Z', 'Z', 'Z', 0 });
+	for (const CraftedLeap &leap : leaps) {
+		put_big_endian(out, static_cast<std::uint64_t>(leap.at), 8);
+		put_big_endian(out, static_cast<std::uint32_t>(leap.correction), 4);
+	}
 	out.push_back('\n');
 	out.insert(out.end(), footer.begin(), footer.end());
 	out.push_back('\n');

@@ -7,11 +7,18 @@
 
 #include "local_time.h"
 
+// A leap second's record: its time, and the correction from then on.
+struct CraftedLeap {
+	std::int64_t at;
+	std::int32_t correction;
+};
+
 // A TZif file of the second form: its transitions, the type each starts,
-// the types as offset and DST flag, and the footer.
+// the types as offset and DST flag, the footer, and its leap seconds.
 std::vector<unsigned char> crafted_tzif(const std::vector<std::int64_t> &times,
 					const std::vector<unsigned char> &type_of,
-					const std::vector<epochconv::UtcOffset> &types, const std::string &footer);
+					const std::vector<epochconv::UtcOffset> &types, const std::string &footer,
+					const std::vector<CraftedLeap> &leaps = {});
 
 // A file of the second form with no types, no names and no footer, which
 // glibc takes and answers, from past its data, as UTC.

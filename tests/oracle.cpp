@@ -124,6 +124,7 @@ void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moment
 		for (std::int64_t edge : { std::max(span.start, -int_years), span.end - 1 }) {
 			std::optional<std::tm> there = oracle(edge);
 			ASSERT_TRUE(there && offset_of(*there) == span.offset) << "span edge " << edge;
+			ASSERT_EQ(civil_of(*there), civil_from_seconds(edge + span.shift())) << "span edge " << edge;
 		}
 	}
 }

@@ -60,7 +60,8 @@ std::vector<std::int64_t> moments_to_check(const std::vector<std::int64_t> &chan
 	return moments;
 }
 
-// The transitions of a zone file, and of the rule in its footer after them.
+// The transitions of a zone file, and of the rule in its footer after them;
+// and its leap seconds.
 std::vector<std::int64_t> file_changes(const std::string &name)
 {
 	std::vector<unsigned char> bytes = read_bytes("/usr/share/zoneinfo/" + name);
@@ -70,6 +71,10 @@ std::vector<std::int64_t> file_changes(const std::string &name)
 		return changes;
 	for (std::size_t i = 0; i < file->transition_count(); i++)
 		changes.push_back(file->transition(i));
+	// And each leap second, and the second after it.
+	for (std::size_t j = 0; j < file->leap_second_count(); j++)
+		for (std::int64_t d : { 0, 1 })
+			changes.push_back(file->leap_second(j).at + d);
 	std::optional<PosixRule> rule = read_posix_rule(file->footer());
 	if (rule && !changes.empty()) {
 		std::int64_t after = civil_from_seconds(changes.back()).year;
@@ -189,6 +194,8 @@ TEST(SpanTable, AnswersWhereGlibcProvesTheOffset)
 		{ "UTC0", 1, 9999 },
 		{ "CET-1CEST", 1, 9999 },
 		{ "XST5XDT", 1, 9999 },
+		{ "right/America/New_York", 1, 9999 },
+		{ "right/UTC", 1, 9999 },
 		// A file with one type and no transition.
 		{ "Fixture/East", 1, 9999 },
 	};
@@ -203,6 +210,52 @@ TEST(SpanTable, AnswersWhereGlibcProvesTheOffset)
 		zone.load();
 		for (std::int64_t t = start_of_year(s.from); t < start_of_year(s.to + 1); t += 86400 * 13 + 3607)
 			ASSERT_TRUE(zone.span(t).has_value()) << t;
+	}
+	unsetenv("TZDIR");
+}
+
+// Zone files with leap seconds that no tzdata has: a footer of yearly
+// changes after them, none but leap seconds, two leap seconds in a row, one
+// taken back, and a transition at a leap second.
+TEST(SpanTable, LeapSecondFilesAnswerAsGlibc)
+{
+	const std::int64_t y2000 = start_of_year(2000), y2001 = start_of_year(2001), y2002 = start_of_year(2002);
+	const UtcOffset est{ -18000, false }, edt{ -14400, true };
+	struct Crafted {
+		const char *name;
+		std::vector<std::int64_t> times;
+		std::vector<unsigned char> type_of;
+		std::vector<UtcOffset> types;
+		const char *footer;
+		std::vector<CraftedLeap> leaps;
+	} files[] = {
+		{ "yearly", { y2000 + 8000000, y2000 + 26000000, y2002 + 8000000 }, { 1, 0, 1 }, { est, edt },
+		  "EST5EDT,M3.2.0,M11.1.0", { { y2000 - 1000, 1 }, { y2000 + 15000000, 2 }, { y2001, 3 } } },
+		{ "leaps-alone", {}, {}, { { 0, false } }, "UTC0", { { y2000, 1 }, { y2001, 2 } } },
+		{ "in-a-row", { y2002 }, { 0 }, { { 3600, false } }, "",
+		  { { y2000, 1 }, { y2000 + 1, 2 }, { y2001, 1 }, { y2002 - 5, 2 } } },
+		{ "at-a-transition", { y2000 + 500, y2001 }, { 1, 0 }, { est, edt }, "", { { y2000 + 500, 1 } } },
+	};
+	// Named in a folder of zones, as glibc's own are, not by a path.
+	std::string folder = scratch_folder("leap-files");
+	setenv("TZDIR", folder.c_str(), 1);
+	unsigned seed = 3000;
+	for (const Crafted &c : files) {
+		SCOPED_TRACE(c.name);
+		write_file(folder + "/" + c.name, crafted_tzif(c.times, c.type_of, c.types, c.footer, c.leaps));
+		use_zone(c.name);
+		std::vector<std::int64_t> changes = c.times;
+		for (const CraftedLeap &leap : c.leaps)
+			for (std::int64_t d : { -1, 0, 1, 2 })
+				changes.push_back(leap.at + d);
+		std::vector<std::int64_t> moments = moments_to_check(changes, seed++);
+		for (std::int64_t t = y2000 - 86400; t < y2002 + 86400 * 400; t += 86400 * 3 + 1)
+			moments.push_back(t);
+		std::size_t answered;
+		expect_answers_of_glibc(moments, answered);
+		if (HasFatalFailure())
+			return;
+		EXPECT_GE(static_cast<double>(answered), 0.5 * static_cast<double>(moments.size()));
 	}
 	unsetenv("TZDIR");
 }

@@ -21,15 +21,37 @@ namespace fuzz {
 
 // A zone loaded, and one never loaded, which asks glibc for everything.
 inline epochconv::StreamZone zone, nothing;
-inline int devnull = -1;
 
+// What a file made for output holds.
+inline std::string contents(int fd)
+{
+	std::string bytes(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+	if (pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+		abort();
+	return bytes;
+}
+
+// The bytes as a stream's input, whose plain lines must get the lines and
+// status that the conversion gives them.
 inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, size_t n)
 {
 	int fd = memfd_create("stream", 0);
 	if (fd < 0 || write(fd, bytes, n) != static_cast<ssize_t>(n))
 		abort();
-	lseek(fd, 0, SEEK_SET);
-	epochconv::run_stream(program, zone, { fd, devnull });
+	std::string out[2];
+	epochconv::Status status[2];
+	for (epochconv::Reading reading : { epochconv::Reading::Fast, epochconv::Reading::Full }) {
+		int to = memfd_create("lines", 0);
+		lseek(fd, 0, SEEK_SET);
+		epochconv::StreamSetup setup{ fd, to };
+		setup.reading = reading;
+		auto i = static_cast<std::size_t>(reading == epochconv::Reading::Full);
+		status[i] = epochconv::run_stream(program, zone, setup);
+		out[i] = contents(to);
+		close(to);
+	}
+	if (out[0] != out[1] || status[0] != status[1])
+		abort();
 	close(fd);
 }
 
@@ -60,6 +82,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
 	setenv("TZ", "America/New_York", 0);
 	fuzz::zone.load();
-	fuzz::devnull = open("/dev/null", O_WRONLY);
 	return 0;
 }
