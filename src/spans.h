@@ -174,8 +174,10 @@ private:
 	static constexpr std::size_t max_buckets = 1024;
 	int bucket_shift_ = 0;
 	std::array<std::uint16_t, max_buckets> bucket_{};
-	// From tail_start_ on, up to int_years.
-	std::int64_t tail_start_ = -int_years;
+	// From tail_start_ on, up to int_years.  0 at first, which answers as
+	// forget()'s -int_years does while there is no transition and no tail,
+	// so that a table held in static memory is all zeros.
+	std::int64_t tail_start_ = 0;
 	Tail tail_ = Tail::AskGlibc;
 	std::int32_t tail_correction_ = 0;
 	Span fixed_{};

@@ -10,7 +10,7 @@ std::optional<std::tm> StreamZone::load(LocalTimeFunction glibc)
 	reloads_left_ = max_reloads;
 	// The files as they are before glibc opens them, to be those read after.
 	find_zone_files(zone_.files, Identify::Yes);
-	std::optional<std::tm> epoch = glibc_(0);
+	std::optional<std::tm> epoch = glibc_function()(0);
 	if (learn() == Learnt::Disagreed)
 		reload(Reload::Disagreed);
 	// That first question may itself be one glibc remembers.
@@ -24,7 +24,7 @@ Learnt StreamZone::learn()
 {
 	years_.forget();
 	load_zone(zone_);
-	Learnt learnt = learn_zone(table_, zone_, glibc_);
+	Learnt learnt = learn_zone(table_, zone_, glibc_function());
 	state_ = learnt == Learnt::Nothing ? State::LeftToGlibc : State::Learnt;
 	return learnt;
 }
@@ -73,7 +73,7 @@ std::optional<Span> StreamZone::span_learnt(std::int64_t t, const SpanTable::Loo
 {
 	if (found.kind == SpanTable::Lookup::Kind::AskGlibc)
 		return std::nullopt;
-	if (learn_pending(table_, found, glibc_) == Learnt::Disagreed) {
+	if (learn_pending(table_, found, glibc_function()) == Learnt::Disagreed) {
 		reload(Reload::Disagreed);
 		return std::nullopt;
 	}
@@ -156,7 +156,7 @@ std::optional<CivilMoment> StreamZone::moment(const Civil &wanted)
 		return std::nullopt;
 	if (found->unique) [[likely]]
 		return CivilMoment{ found->moment, CivilKind::Unique, found->moment };
-	if (!judge_kinds_)
+	if (skip_kinds_)
 		return CivilMoment{ found->moment, std::nullopt, found->moment };
 	return judge_kind(*this, wanted, found->moment, zone_.offsets.all());
 }

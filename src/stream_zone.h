@@ -25,12 +25,13 @@ class StreamZone {
 public:
 	// Where the zone stands with glibc.
 	enum class State {
+		// There is nothing for the table to learn of the files glibc
+		// holds: every answer is glibc's.  First, as the zone's memory is
+		// all zeros before it is loaded.
+		LeftToGlibc,
 		// glibc holds the files loaded, and the table what its answers
 		// prove of them.
 		Learnt,
-		// There is nothing for the table to learn of the files glibc
-		// holds: every answer is glibc's.
-		LeftToGlibc,
 		// glibc's answers showed that it holds another zone than the files
 		// read, after the few loads tried: every answer is glibc's, and the
 		// next recheck loads the zone anew, whatever the files are then.
@@ -70,7 +71,7 @@ public:
 	// does unless told otherwise: judging a moment near a change asks the
 	// zone at each of its offsets, which only --strict reads.
 	std::optional<CivilMoment> moment(const Civil &wanted);
-	void judge_kinds(bool judge) { judge_kinds_ = judge; }
+	void judge_kinds(bool judge) { skip_kinds_ = !judge; }
 	std::optional<LocalCount> local_count(std::int64_t t);
 	// The proven span that holds t, learnt first where the table says so.
 	std::optional<Span> span(std::int64_t t)
@@ -105,7 +106,7 @@ private:
 				reload(Reload::Remembered);
 		}
 		remembered_ = remembered_ || zone_.memory.changed_by(t);
-		return glibc_(t);
+		return glibc_function()(t);
 	}
 	std::optional<Span> span_learnt(std::int64_t t, const SpanTable::Lookup &found);
 	Learnt learn();
@@ -114,14 +115,18 @@ private:
 
 	SpanTable table_;
 	YearIndex years_;
-	LocalTimeFunction glibc_ = glibc_local_time;
+	// glibc's localtime_r, or what a test stands in for it with; null
+	// for glibc's own, so that the zone, held in static memory, lies in the
+	// program's zeroed memory, not in its file.
+	LocalTimeFunction glibc_ = nullptr;
+	LocalTimeFunction glibc_function() const { return glibc_ ? glibc_ : glibc_local_time; }
 	LoadedZone zone_{};
 	State state_ = State::LeftToGlibc;
 	// Whether glibc has been asked what it would remember since it was
 	// last loaded.
 	bool remembered_ = false;
 	bool first_question_ = false;
-	bool judge_kinds_ = true;
+	bool skip_kinds_ = false;  // false at first, as the zone lies in zeroed memory
 	int reloads_left_ = 0;
 };
 static_assert(TimeZone<StreamZone>);

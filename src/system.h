@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "result.h"
 #include "text.h"
@@ -55,7 +56,13 @@ bool input_ready(int fd);
 // long to be one.
 class Path {
 public:
-	constexpr Path() { text_.append('\0'); }
+	// Made at compile time, as a static one is, it is all zeros, its
+	// first byte the NUL, so that it lies in the program's zeroed memory.
+	constexpr Path()
+	{
+		if (!std::is_constant_evaluated())
+			text_.append('\0');
+	}
 	template <typename... Parts>
 	explicit Path(const Parts &...parts)
 	{

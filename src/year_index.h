@@ -77,25 +77,28 @@ public:
 		if (year < first_year || year > last_year)
 			return nullptr;
 		const YearSpans &entry = years_[static_cast<std::size_t>(year - first_year)];
-		return entry.generation == generation_ ? &entry : nullptr;
+		return entry.generation == generation() ? &entry : nullptr;
 	}
 	// Where a year's spans are filled, for a year inside the index.
 	YearSpans &slot(std::int64_t year) { return years_[static_cast<std::size_t>(year - first_year)]; }
-	std::uint32_t generation() const { return generation_; }
+	// The generation that entries filled now are stamped with: never 0,
+	// the stamp of an entry never filled.
+	std::uint32_t generation() const { return forgotten_ + 1; }
 	// Every year is filled anew, as the table they were taken from changed.
 	void forget()
 	{
-		if (++generation_ != 0)
+		if (++forgotten_ + 1 != 0)
 			return;
-		// After 2^32 of them, the entries of generation 0 must not match.
+		// After 2^32 of them, no entry of an old generation may match.
 		for (YearSpans &entry : years_)
 			entry.generation = 0;
-		generation_ = 1;
+		forgotten_ = 0;
 	}
 
 private:
-	// Entries start at generation 0, which the index never has.
-	std::uint32_t generation_ = 1;
+	// All zeros at first, so that a zone held in static memory lies in the
+	// program's zeroed memory, not in its file.
+	std::uint32_t forgotten_ = 0;
 	std::array<YearSpans, last_year - first_year + 1> years_{};
 };
 
