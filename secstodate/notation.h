@@ -40,7 +40,7 @@ inline Result<CountRead, CountError> read_count(std::string_view arg, Reading re
 	std::size_t significant = i;
 	std::uint64_t magnitude = 0;
 	if (reading == Reading::Fast)
-		for (Digits eight; i + 8 <= arg.size() && (eight = eight_digits(arg.data() + i)).count == 8; i += 8)
+		for (Digits eight; i + 8 <= arg.size() && (eight = leading_digits(arg.data() + i)).count == 8; i += 8)
 			magnitude = magnitude * 100000000 + eight.value;
 	for (; i < arg.size() && is_digit(arg[i]); i++)
 		magnitude = magnitude * 10 + static_cast<unsigned>(arg[i] - '0');
@@ -65,17 +65,17 @@ inline std::optional<PlainCount> read_plain_count(const char *line)
 	bool minus = *p == '-';
 	p += minus;
 	// Eight digits at once where there are as many, the rest one by one.
-	std::int64_t magnitude = 0;
-	if (Digits eight = eight_digits(p); eight.count == 8) {
-		magnitude = static_cast<std::int64_t>(eight.value);
+	std::int64_t count = 0;
+	if (Digits eight = leading_digits(p); eight.count == 8) {
+		count = static_cast<std::int64_t>(eight.value);
 		p += 8;
 	}
 	const char *digits = line + minus;
 	for (unsigned digit; p - digits <= 12 && (digit = static_cast<unsigned char>(*p) - 48u) <= 9; p++)
-		magnitude = magnitude * 10 + digit;
+		count = count * 10 + digit;
 	if (p == digits || p - digits > 12 || *p != '\n')
 		return std::nullopt;
-	return PlainCount{ minus ? -magnitude : magnitude, static_cast<std::size_t>(p + 1 - line) };
+	return PlainCount{ minus ? -count : count, static_cast<std::size_t>(p + 1 - line) };
 }
 
 // The option line of a local time at p, its newline included: the month,

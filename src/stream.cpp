@@ -266,8 +266,9 @@ struct StreamRun {
 			return false;
 		zone.start_line();
 		PlainAnswer answer = program.answer_plain(line, zone, out.room());
-		if (answer.taken == 0 || !in.take(answer.taken))
+		if (answer.taken == 0)
 			return false;
+		in.take(answer.taken);
 		number++;
 		since_recheck++;
 		Result<Done, StreamError> added = out.added(answer.end);

@@ -70,15 +70,10 @@ public:
 			return bytes_ + start_;
 		return ahead_of_few();
 	}
-	// The line at ahead() taken, n bytes with its newline; false where
-	// fewer were read, as when it ends the input without one.
-	bool take(std::size_t n)
-	{
-		if (n > end_ - start_)
-			return false;
-		start_ += n;
-		return true;
-	}
+	// The line at ahead() taken, n bytes with its newline, which lies
+	// among the bytes read, as the copy of a few ends in zeros; never more
+	// than were read.
+	void take(std::size_t n) { start_ = start_ + n < end_ ? start_ + n : end_; }
 
 private:
 	static constexpr std::size_t capacity = 1 << 16;

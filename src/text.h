@@ -148,23 +148,26 @@ inline std::size_t next_low_byte(std::string_view s, std::size_t i, Reading read
 	return i;
 }
 
-// How many of the first eight bytes at p are decimal digits, and their
-// value, eight at a time: digits to pairs, pairs to fours, fours to eight.
+// How many of the first eight bytes at p are decimal digits, up to the
+// first that is not, and their value, eight bytes at a time: the digits
+// moved to the word's top, behind zeros, then pairs, fours and eight.
 struct Digits {
 	std::size_t count;
 	std::uint64_t value;
 };
-inline Digits eight_digits(const char *p)
+inline Digits leading_digits(const char *p)
 {
 	// Once XORed with '0', the digits are the bytes below 10, and only they.
 	std::uint64_t word = little_endian_word(p) ^ byte_ones * '0';
 	std::uint64_t other = bytes_below(word, 10) ^ byte_highs;
-	if (other != 0)
-		return { static_cast<std::size_t>(std::countr_zero(other) / 8), 0 };
+	std::size_t count = other != 0 ? static_cast<std::size_t>(std::countr_zero(other) / 8) : 8;
+	if (count == 0)
+		return { 0, 0 };
+	word <<= 8 * (8 - count);
 	word = (word * 10 + (word >> 8)) & 0x00ff00ff00ff00ff;
 	word = (word * 100 + (word >> 16)) & 0x0000ffff0000ffff;
 	word = (word * 10000 + (word >> 32)) & 0xffffffff;
-	return { 8, word };
+	return { count, word };
 }
 
 // "00" to "99", so that two digits are one copy.

@@ -88,15 +88,13 @@ TEST(Bytes, WordAtATimeSearchesFindWhatByteAtATimeOnesFind)
 			ASSERT_EQ(next_low_byte(s, from), next_low_byte(s, from, Reading::Full)) << testing::PrintToString(s);
 		}
 		if (s.size() >= 8) {
-			Digits eight = eight_digits(s.data());
+			Digits eight = leading_digits(s.data());
 			std::size_t count = 0;
 			std::uint64_t value = 0;
 			while (count < 8 && is_digit(s[count]))
 				value = value * 10 + static_cast<std::uint64_t>(s[count++] - '0');
 			ASSERT_EQ(eight.count, count) << testing::PrintToString(s);
-			if (count == 8) {
-				ASSERT_EQ(eight.value, value) << testing::PrintToString(s);
-			}
+			ASSERT_EQ(eight.value, value) << testing::PrintToString(s);
 		}
 		char copy[40] = {};
 		copy_bytes(copy, s.data(), s.size());
