@@ -133,6 +133,17 @@ public:
 		early_[kind] = { Known::Yes, { 0, { 0, 0, 0 }, { offset, {}, {} } } };
 	}
 	void early_year_unprovable(std::size_t kind) { early_[kind].known = Known::Unprovable; }
+	// The kind of a UTC year whose every moment lies in a rule's tail,
+	// which every year of the kind shares, as glibc computes each from
+	// its kind alone: 0 to 13 after 1970, 14 to 27 up to 1968; none for
+	// any other year.
+	std::optional<std::size_t> alike_years_kind(std::int64_t year, std::int64_t start, bool leap) const
+	{
+		if (tail_ != Tail::Yearly || start < tail_start_ || year < 1 || (year > last_early_year && year < first_full_year_))
+			return std::nullopt;
+		std::size_t kind = year_kind(floor_div(start, seconds_per_day), leap);
+		return year < first_ruled_year ? year_kinds + kind : kind;
+	}
 	// The first whole year of the rule, and the rule's own two offsets.
 	std::int64_t first_full_year() const { return first_full_year_; }
 	bool rule_offset(UtcOffset offset) const { return offset == standard_ || offset == daylight_; }

@@ -264,7 +264,6 @@ struct StreamRun {
 		const char *line = plain && since_recheck + 1 != recheck_every ? in.ahead() : nullptr;
 		if (!line)
 			return false;
-		zone.start_line();
 		PlainAnswer answer = program.answer_plain(line, zone, out.room());
 		if (answer.taken == 0)
 			return false;

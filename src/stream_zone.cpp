@@ -82,24 +82,49 @@ std::optional<Span> StreamZone::span_learnt(std::int64_t t, const SpanTable::Loo
 }
 
 // The year's spans, taken from the table one after another from January
-// 1 on; none where one is unknown, where more are needed than an entry
-// holds, or where learning one loaded the zone anew.
+// 1 on; none where one is unknown, or where more are needed than an entry
+// holds.  A year of a rule's tail is like every other of its kind: the
+// first of a kind is taken from the table, and copied for the others.
 const YearSpans *StreamZone::index_year(std::int64_t year)
 {
 	if (year < YearIndex::first_year || year > YearIndex::last_year)
 		return nullptr;
+	// Only here may a plain line ask glibc, as its spans are learnt.
+	start_line();
 	std::uint32_t generation = years_.generation();
 	YearSpans &entry = years_.slot(year);
-	entry.start = start_of_year(year);
+	std::int64_t start = start_of_year(year);
+	bool leap = is_leap_year(year);
+	std::optional<std::size_t> kind = table_.alike_years_kind(year, start, leap);
+	YearSpans *alike = kind ? &years_.alike(*kind) : nullptr;
+	if (alike && alike->generation == generation)
+		entry = *alike;
+	else
+		fill_year(entry, start, leap);
+	entry.start = start;
 	entry.year = static_cast<std::int16_t>(year);
-	entry.leap = is_leap_year(year);
-	entry.spans = 0;
+	// Learning a span may have made glibc load the zone anew, and the
+	// index forget its years: the year is then left to the next line.
+	if (years_.generation() != generation) {
+		entry.generation = 0;
+		return nullptr;
+	}
+	entry.generation = generation;
+	if (alike)
+		*alike = entry;
+	return entry.spans != 0 ? &entry : nullptr;
+}
+
+void StreamZone::fill_year(YearSpans &entry, std::int64_t start, bool leap)
+{
+	entry.start = start;
+	entry.leap = leap;
 	auto into = [&entry](std::int64_t t) {
 		std::int64_t from = t - entry.start;
 		return static_cast<std::int32_t>(std::clamp<std::int64_t>(from, -YearSpans::reach, entry.length() + YearSpans::reach));
 	};
 	std::uint8_t n = 0;
-	for (std::int64_t t = entry.start, end = entry.start + entry.length(); t < end;) {
+	for (std::int64_t t = start, end = start + entry.length(); t < end;) {
 		std::optional<Span> glibc_only = table_.glibc_only_segment(t);
 		std::optional<Span> within = glibc_only ? glibc_only : span(t);
 		bool fits = within && within->start <= t && within->end > t && (n == 0 || within->start == t) &&
@@ -115,14 +140,6 @@ const YearSpans *StreamZone::index_year(std::int64_t year)
 		t = within->end;
 	}
 	entry.spans = n;
-	// Learning a span may have made glibc load the zone anew, and the
-	// index forget its years: the year is then left to the next line.
-	if (years_.generation() != generation) {
-		entry.generation = 0;
-		return nullptr;
-	}
-	entry.generation = generation;
-	return n != 0 ? &entry : nullptr;
 }
 
 std::optional<LocalTime> StreamZone::local_time(std::int64_t t)

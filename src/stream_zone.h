@@ -112,6 +112,7 @@ private:
 	Learnt learn();
 	void reload(Reload why);
 	const YearSpans *index_year(std::int64_t year);
+	void fill_year(YearSpans &entry, std::int64_t start, bool leap);
 
 	SpanTable table_;
 	YearIndex years_;

@@ -81,6 +81,10 @@ public:
 	}
 	// Where a year's spans are filled, for a year inside the index.
 	YearSpans &slot(std::int64_t year) { return years_[static_cast<std::size_t>(year - first_year)]; }
+	// The spans of the years of a kind that are all alike, 0 to
+	// alike_kinds - 1, as seconds into any of them.
+	static constexpr std::size_t alike_kinds = 28;
+	YearSpans &alike(std::size_t kind) { return alike_[kind]; }
 	// The generation that entries filled now are stamped with: never 0,
 	// the stamp of an entry never filled.
 	std::uint32_t generation() const { return forgotten_ + 1; }
@@ -92,6 +96,8 @@ public:
 		// After 2^32 of them, no entry of an old generation may match.
 		for (YearSpans &entry : years_)
 			entry.generation = 0;
+		for (YearSpans &entry : alike_)
+			entry.generation = 0;
 		forgotten_ = 0;
 	}
 
@@ -100,6 +106,7 @@ private:
 	// program's zeroed memory, not in its file.
 	std::uint32_t forgotten_ = 0;
 	std::array<YearSpans, last_year - first_year + 1> years_{};
+	std::array<YearSpans, alike_kinds> alike_{};
 };
 
 }  // namespace epochconv
