@@ -46,7 +46,6 @@ void note_offsets(LoadedZone &zone)
 		// A transition's type is one byte, so later types are never used.
 		for (std::size_t i = 0; i < zone.tzif->type_count() && i < 256; i++)
 			offsets.add(zone.tzif->type(i).seconds);
-
 	}
 	for (const std::optional<PosixRule> *rule : { &zone.rule, &zone.defaults_rule })
 		if (*rule) {

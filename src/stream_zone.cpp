@@ -97,7 +97,8 @@ const YearSpans *StreamZone::index_year(std::int64_t year)
 	bool leap = is_leap_year(year);
 	std::optional<std::size_t> kind = table_.alike_years_kind(year, start, leap);
 	YearSpans *alike = kind ? &years_.alike(*kind) : nullptr;
-	if (alike && alike->generation == generation)
+	bool copied = alike && alike->generation == generation;
+	if (copied)
 		entry = *alike;
 	else
 		fill_year(entry, start, leap);
@@ -110,7 +111,7 @@ const YearSpans *StreamZone::index_year(std::int64_t year)
 		return nullptr;
 	}
 	entry.generation = generation;
-	if (alike)
+	if (alike && !copied)
 		*alike = entry;
 	return entry.spans != 0 ? &entry : nullptr;
 }

@@ -130,6 +130,7 @@ private:
 	bool skip_kinds_ = false;  // false at first, as the zone lies in zeroed memory
 	int reloads_left_ = 0;
 };
+static_assert(YearIndex::alike_kinds == 2 * SpanTable::year_kinds);
 static_assert(TimeZone<StreamZone>);
 static_assert(SearchableZone<StreamZone>);
 

@@ -371,25 +371,18 @@ public:
 		return *this;
 	}
 
-	// n in decimal, with a minus sign if it is negative: written in place,
-	// as a copy of digits just written would wait for them to be stored.
+	// n in decimal, with a minus sign if it is negative: written in place
+	// where the room for its words is left, as a copy of digits just
+	// written would wait for them to be stored; else copied, and cut at
+	// the capacity as every other piece.
 	constexpr Text &append_decimal(std::int64_t n)
 	{
-		std::uint64_t u = magnitude_of(n);
-		std::size_t length = decimal_length(u);
-		if ((n < 0) + length > N - size_) {
-			char digits[20];
-			return append(decimal_digits(n, digits));
-		}
 		if (!std::is_constant_evaluated() && N - size_ >= decimal_words_room) {
 			size_ = static_cast<std::size_t>(write_decimal_words(bytes_ + size_, n) - bytes_);
 			return *this;
 		}
-		if (n < 0)
-			bytes_[size_++] = '-';
-		size_ += length;
-		write_digits_before(bytes_ + size_, u);
-		return *this;
+		char digits[20];
+		return append(decimal_digits(n, digits));
 	}
 
 	// Bytes written in place by a caller that knows they fit: write gets
