@@ -50,6 +50,7 @@ constexpr std::string_view help =
 // usual range of each number: the day's depends on the month.
 struct Notation {
 	std::string_view invalid;  // "invalid date '"
+	std::string_view what;     // "date '"
 	std::string_view form;     // "MONTH/DAY/YEAR"
 	char separator;
 	std::array<std::string_view, 3> names;
@@ -62,10 +63,10 @@ struct Notation {
 
 // Years of four digits, 1 to 9999, are those whose counts secstodate
 // --strict reads back, and a two-digit year is the likeliest typo.
-constexpr Notation date_notation{ "invalid date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" },
+constexpr Notation date_notation{ "invalid date '", "date '", "MONTH/DAY/YEAR", '/', { "month", "day", "year" },
 				  { " is not 1 to 12", "", " is not 1 to 9999" }, { 1, 1, 1 }, { 12, 31, 9999 },
 				  "' after the year", 1, 2 };
-constexpr Notation time_notation{ "invalid time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" },
+constexpr Notation time_notation{ "invalid time '", "time '", "HOUR:MINUTE:SECOND", ':', { "hour", "minute", "second" },
 				  { " is not 0 to 23", " is not 0 to 59", " is not 0 to 60" }, { 0, 0, 0 }, { 23, 59, 60 },
 				  "' after the second", 3, 3 };
 // The day's range in a month of each length, 28 to 31 days.
@@ -89,16 +90,41 @@ std::size_t third_number_digits(std::string_view arg, const NumbersRead &read)
 	return digits;
 }
 
-// What --strict refuses of an argument that a plain run lets through: text
-// after its third number, a year of fewer than four digits, or a number
-// outside its usual range, a day's up to the month's last.
+// What a plain run takes of an argument as glibc reads it, though it is
+// most often a typo: text after its third number, or a year of fewer than
+// four digits.  A plain run warns of it, and --strict refuses it.
+struct Typo {
+	enum class Kind { TextAfter, ShortYear } kind;
+	std::string_view text;  // TextAfter
+};
+std::optional<Typo> typo_in(std::string_view arg, const Notation &notation, const NumbersRead &read)
+{
+	if (read.end < arg.size())
+		return Typo{ Typo::Kind::TextAfter, slice(arg, read.end) };
+	if (notation.year == 2 && third_number_digits(arg, read) < 4)
+		return Typo{ Typo::Kind::ShortYear, {} };
+	return std::nullopt;
+}
+
+Warning typo_warning(std::string_view arg, const Notation &notation, const NumbersRead &read, const Typo &typo)
+{
+	if (typo.kind == Typo::Kind::TextAfter)
+		return Warning(notation.what, Quoted{ arg }, "': text '", Quoted{ typo.text }, notation.after, " ignored");
+	return Warning(notation.what, Quoted{ arg }, "': the year has fewer than four digits and is read as the year ",
+		       Number{ read.numbers[2] });
+}
+
+// What --strict refuses of an argument that a plain run lets through: a
+// typo, or a number outside its usual range, a day's up to the month's
+// last.
 std::optional<Refusal> strict_refusal(std::string_view arg, const Notation &notation, const NumbersRead &read,
 				      int last_day = 31)
 {
-	if (read.end < arg.size())
-		return Refusal(notation.invalid, Quoted{ arg }, "': text '", Quoted{ slice(arg, read.end) }, notation.after);
-	if (notation.year == 2 && third_number_digits(arg, read) < 4)
+	if (std::optional<Typo> typo = typo_in(arg, notation, read)) {
+		if (typo->kind == Typo::Kind::TextAfter)
+			return Refusal(notation.invalid, Quoted{ arg }, "': text '", Quoted{ typo->text }, notation.after);
 		return Refusal(notation.invalid, Quoted{ arg }, "': year has fewer than four digits");
+	}
 	for (std::size_t i = 0; i < 3; i++) {
 		bool day = i == notation.day;
 		int most = day ? last_day : notation.most[i];
@@ -120,42 +146,109 @@ Result<Civil, Refusal> wanted_time(std::string_view date, const Numbers &day, co
 	return Civil{ year, month, mday, clock[0], clock[1], clock[2] };
 }
 
-constexpr char seconds_label[] = "seconds since the Epoch: ";
-
-// The line for a date and a time, or why there is none.
-template <TimeZone Zone>
-Answer convert(Operands operands, Zone &zone, Checking checking)
+// Both arguments' numbers, or why one has none.
+struct DateAndTime {
+	NumbersRead date, time;
+};
+Result<DateAndTime, Refusal> read_date_and_time(std::string_view date, std::string_view time)
 {
-	std::string_view date = operands[0], time = operands[1];
 	Result<NumbersRead, NumberFault> day = read_numbers(date, date_notation.separator);
 	if (!day)
 		return Failure{ refusal(date, date_notation, day.error()) };
 	Result<NumbersRead, NumberFault> clock = read_numbers(time, time_notation.separator);
 	if (!clock)
 		return Failure{ refusal(time, time_notation, clock.error()) };
+	return DateAndTime{ *day, *clock };
+}
+
+// What --strict refuses of both arguments.
+std::optional<Refusal> strict_refusal(std::string_view date, std::string_view time, const DateAndTime &read)
+{
+	const Numbers &n = read.date.numbers;
+	int last_day = n[0] >= 1 && n[0] <= 12 ? days_in_month(n[2], n[0]) : 31;
+	if (std::optional<Refusal> why = strict_refusal(date, date_notation, read.date, last_day))
+		return why;
+	return strict_refusal(time, time_notation, read.time);
+}
+
+Refusal unrepresentable(std::string_view date, std::string_view time)
+{
+	return Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' cannot be represented");
+}
+
+// A time that does not exist, named with the zone: a second of 60 where the
+// zone counts no leap seconds, or one that clocks skip.
+template <TimeZone Zone>
+Refusal nonexistent(std::string_view date, std::string_view time, const Civil &wanted, Zone &zone)
+{
+	const LoadedZone &loaded = zone.loaded();
+	std::string_view leaps = wanted.second == 60 && !counts_leap_seconds(loaded) ? "', which counts no leap seconds" : "'";
+	return Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in time zone '",
+		       Quoted{ zone_name(loaded) }, leaps);
+}
+
+Warning repeated(std::string_view date, std::string_view time, const CivilLookup &found)
+{
+	using namespace std::string_view_literals;
+	bool first = found.existing().count == found.first.count;
+	return Warning("moment '", Quoted{ date }, " ", Quoted{ time }, "' occurs twice, as ", Number{ found.first.count },
+		       " and ", Number{ found.last.count }, first ? "; printing the first"sv : "; printing the second"sv);
+}
+
+constexpr char seconds_label[] = "seconds since the Epoch: ";
+
+Converted count_line(const Moment &moment)
+{
+	Converted converted{ Line(seconds_label), moment.offset, {} };
+	converted.line.append_decimal(moment.count).append('\n');
+	return converted;
+}
+
+// The line for a date and a time under --strict, or why there is none:
+// the moment printed is one whose local time is the one asked for, and a
+// time that occurs twice is warned of.
+template <TimeZone Zone>
+Answer convert_strictly(std::string_view date, std::string_view time, const Civil &wanted, Zone &zone)
+{
+	std::optional<CivilLookup> found = zone.lookup(wanted);
+	if (!found)
+		return Failure{ unrepresentable(date, time) };
+	if (found->kind == CivilKind::Skipped)
+		return Failure{ nonexistent(date, time, wanted, zone) };
+	return Answer(MadeInPlace{}, [&] {
+		Converted converted = count_line(found->existing());
+		if (found->kind == CivilKind::Repeated)
+			converted.warnings.add(repeated(date, time, *found));
+		return converted;
+	});
+}
+
+// The line for a date and a time, or why there is none.
+template <TimeZone Zone>
+Answer convert(Operands operands, Zone &zone, Checking checking)
+{
+	std::string_view date = operands[0], time = operands[1];
+	Result<DateAndTime, Refusal> read = read_date_and_time(date, time);
+	if (!read)
+		return Failure{ read.error() };
 	bool strict = checking == Checking::Strict;
-	if (strict) {
-		const Numbers &n = day->numbers;
-		int last_day = n[0] >= 1 && n[0] <= 12 ? days_in_month(n[2], n[0]) : 31;
-		if (std::optional<Refusal> why = strict_refusal(date, date_notation, *day, last_day))
+	if (strict)
+		if (std::optional<Refusal> why = strict_refusal(date, time, *read))
 			return Failure{ *why };
-		if (std::optional<Refusal> why = strict_refusal(time, time_notation, *clock))
-			return Failure{ *why };
-	}
-	Result<Civil, Refusal> wanted = wanted_time(date, day->numbers, clock->numbers);
+	Result<Civil, Refusal> wanted = wanted_time(date, read->date.numbers, read->time.numbers);
 	if (!wanted)
 		return Failure{ wanted.error() };
-	std::optional<CivilMoment> found = zone.moment(*wanted);
+	if (strict)
+		return convert_strictly(date, time, *wanted, zone);
+	std::optional<Moment> found = zone.moment(*wanted);
 	if (!found)
-		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' cannot be represented") };
-	// Under --strict the moment printed is one whose local time is the one
-	// asked for: in a skipped hour there is none.
-	if (strict && found->kind == CivilKind::Skipped)
-		return Failure{ Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in this time zone") };
-	const Moment &moment = strict ? found->existing : found->moment;
-	return Answer(MadeInPlace{}, [&moment] {
-		Converted converted{ Line(seconds_label), moment.offset == UtcOffset{ 0, false } };
-		converted.line.append_decimal(moment.count).append('\n');
+		return Failure{ unrepresentable(date, time) };
+	return Answer(MadeInPlace{}, [&] {
+		Converted converted = count_line(*found);
+		if (std::optional<Typo> typo = typo_in(date, date_notation, read->date))
+			converted.warnings.add(typo_warning(date, date_notation, read->date, *typo));
+		if (std::optional<Typo> typo = typo_in(time, time_notation, read->time))
+			converted.warnings.add(typo_warning(time, time_notation, read->time, *typo));
 		return converted;
 	});
 }
@@ -186,7 +279,7 @@ PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 }  // namespace
 
 constexpr Program datetosecs{
-	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND",
+	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND", "the time",
 	"expected the date and the time as two arguments", convert<GlibcZone>, convert<StreamZone>, answer_plain,
 };
 static_assert(datetosecs.operand_count <= max_operands);

@@ -69,9 +69,10 @@ inline std::optional<NumbersRead> read_plain_numbers(std::string_view arg, char 
 }
 
 // A stream line of the common form: "M/D/Y H:M:S" and its newline, each
-// number of one or two digits but the year, of one to four, its date and
-// time within their usual ranges and the year at least 1; and how many
-// bytes it takes.
+// number of one or two digits but the year, of four, its date and time
+// within their usual ranges and the year at least 1; and how many bytes
+// it takes.  A year of fewer digits is warned of, so left to the full
+// reading.
 struct PlainDateTime {
 	int year, month, day, hour, minute, second;
 	std::size_t taken;
@@ -98,22 +99,15 @@ inline std::optional<PlainDateTime> read_plain_date_time(const char *line)
 		p += 3;
 		return static_cast<int>(first * 10 + second);
 	};
-	// One to four digits, then a blank; four at once, the common year.
+	// Four digits, then a blank, read at once; -1 for anything else.
 	auto year_number = [&p] {
 		auto word = static_cast<std::uint32_t>(little_endian_word(reinterpret_cast<const char *>(p)));
-		if (std::uint32_t digits = word - 0x30303030; (word & 0xf0f0f0f0) == 0x30303030 &&
-							       ((word + 0x06060606) & 0xf0f0f0f0) == 0x30303030 && p[4] == ' ') {
-			std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00ff00ff;
-			p += 5;
-			return static_cast<int>((pairs & 0xff) * 100 + (pairs >> 16));
-		}
-		unsigned n = 0;
-		const unsigned char *first = p;
-		for (unsigned digit; p - first < 4 && (digit = *p - 48u) <= 9; p++)
-			n = n * 10 + digit;
-		if (p == first || *p++ != ' ')
+		std::uint32_t digits = word - 0x30303030;
+		if ((word & 0xf0f0f0f0) != 0x30303030 || ((word + 0x06060606) & 0xf0f0f0f0) != 0x30303030 || p[4] != ' ')
 			return -1;
-		return static_cast<int>(n);
+		std::uint32_t pairs = (digits * 10 + (digits >> 8)) & 0x00ff00ff;
+		p += 5;
+		return static_cast<int>((pairs & 0xff) * 100 + (pairs >> 16));
 	};
 	int month = small('/'), day = small('/'), year = year_number();
 	int hour = small(':'), minute = small(':'), second = small('\n');

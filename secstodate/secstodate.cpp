@@ -44,27 +44,51 @@ constexpr std::string_view help =
 
 constexpr std::string_view invalid = "invalid count of seconds '";
 
+// Why a count was not read: a sign or white space before its digits,
+// which strptime does not take, or no digits at all.
+Refusal malformed(std::string_view arg)
+{
+	std::string_view rest = slice(arg, !arg.empty() && arg[0] == '-');
+	std::size_t digits = 0;
+	while (digits < rest.size() && (rest[digits] == '+' || rest[digits] == '-' || is_space(rest[digits])))
+		digits++;
+	if (digits > 0 && digits < rest.size() && is_digit(rest[digits])) {
+		if (is_space(rest[0]))
+			return Refusal(invalid, Quoted{ arg }, "': white space before the digits is not taken");
+		return Refusal(invalid, Quoted{ arg }, "': a '", slice(rest, 0, 1), "' before the digits is not taken");
+	}
+	return Refusal(invalid, Quoted{ arg }, "': expected decimal digits");
+}
+
 // The line for a count, or why there is none.  Under --strict, text after
 // the digits is refused, and so is a count whose local year lies outside
 // 1 to 9999, the years of the line's form: a count in milliseconds, say.
+// Else text after the digits is warned of.
 template <TimeZone Zone>
 Answer convert(Operands operands, Zone &zone, Checking checking)
 {
 	std::string_view arg = operands[0];
 	Result<CountRead, CountError> count = read_count(arg);
 	if (!count && count.error() == CountError::Malformed)
-		return Failure{ Refusal(invalid, Quoted{ arg }, "': expected decimal digits") };
-	if (count && checking == Checking::Strict && count->end < arg.size())
-		return Failure{ Refusal(invalid, Quoted{ arg }, "': text '", Quoted{ slice(arg, count->end) },
-					"' after the digits") };
+		return Failure{ malformed(arg) };
+	bool strict = checking == Checking::Strict;
+	std::string_view after = count ? slice(arg, count->end) : std::string_view();
+	if (strict && !after.empty())
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': text '", Quoted{ after }, "' after the digits") };
 	std::optional<LocalTime> local = count ? zone.local_time(count->count) : std::nullopt;
 	// %Y is tm_year + 1900, which must fit an int too.
 	if (!local || local->civil.year > INT_MAX)
 		return Failure{ Refusal(invalid, Quoted{ arg }, "': out of range") };
-	if (checking == Checking::Strict && (local->civil.year < 1 || local->civil.year > 9999))
-		return Failure{ Refusal(invalid, Quoted{ arg }, "': its year is not 1 to 9999") };
-	bool utc_like = local->offset == UtcOffset{ 0, false };
-	return Answer(MadeInPlace{}, [&] { return Converted{ option_line(local->civil), utc_like }; });
+	if (strict && (local->civil.year < 1 || local->civil.year > 9999))
+		return Failure{ Refusal(invalid, Quoted{ arg }, "': its year ", Number{ local->civil.year },
+					" is not 1 to 9999") };
+	return Answer(MadeInPlace{}, [&] {
+		Converted converted{ option_line(local->civil), local->offset, {} };
+		if (!after.empty())
+			converted.warnings.add(Warning("count of seconds '", Quoted{ arg }, "': text '", Quoted{ after },
+						       "' after the digits ignored"));
+		return converted;
+	});
 }
 
 // The UTC year of a count, from its year spans: a guess by the mean
@@ -111,8 +135,8 @@ PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 
 }  // namespace
 
-constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", convert<GlibcZone>, convert<StreamZone>,
-			      answer_plain };
+constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", "", convert<GlibcZone>,
+			      convert<StreamZone>, answer_plain };
 static_assert(secstodate.operand_count <= max_operands);
 
 }  // namespace epochconv

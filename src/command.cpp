@@ -149,41 +149,51 @@ Status stream(const Program &program, const CommandLine &line)
 		report(program.name, Message("time zone '", quote(setting.tz), "' is the stream's own input"));
 		return Status::Failed;
 	}
-	std::optional<std::tm> epoch = zone.load();
-	if (epoch && offset_of(*epoch) == UtcOffset{ 0, false } && zone.unknown()) {
+	zone.load();
+	if (zone.loaded().fault != ZoneFault::None) {
 		if (line.checking == Checking::Strict) {
-			report(program.name, unknown_zone_refusal(zone.tz()).text());
+			report(program.name, zone_refusal(zone.loaded()).text());
 			return Status::Failed;
 		}
-		report(program.name, unknown_zone_warning(zone.tz()));
+		report(program.name, warning_text(zone_warning(zone.loaded())));
 	}
 	return run_stream(program, zone, { standard_input, standard_output, line.refused, line.checking });
+}
+
+// The warnings of a conversion, then of an extra operand, and last of the
+// zone, where its answer may come of a zone at fault.
+void report_warnings(const Program &program, const Converted &converted, std::optional<std::string_view> extra,
+		     GlibcZone &zone)
+{
+	for (const Warning &warning : converted.warnings.all())
+		report(program.name, warning_text(warning));
+	if (extra)
+		report(program.name, warning_text(extra_operand_warning(*extra)));
+	if (zone.fault_behind(converted.offset) != ZoneFault::None)
+		report(program.name, warning_text(zone_warning(zone.loaded())));
 }
 
 Status single_run(const Program &program, const CommandLine &line)
 {
 	bool strict = line.checking == Checking::Strict;
-	GlibcZone zone(strict ? GlibcZone::Judge::Kind : GlibcZone::Judge::No);
-	if (strict && zone.loaded().unknown) {
-		report(program.name, unknown_zone_refusal(zone.loaded().files.setting.tz).text());
+	GlibcZone zone;
+	if (strict && zone.loaded().fault != ZoneFault::None) {
+		report(program.name, zone_refusal(zone.loaded()).text());
 		return Status::Failed;
 	}
 	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
-	// One message a run: an extra operand is named only where the others
-	// were converted.
-	if (answer && line.operand_count > program.operand_count) {
-		std::string_view extra = line.operands[program.operand_count];
-		if (strict)
-			answer = Failure{ extra_operand_refusal(extra) };
-		else
-			report(program.name, extra_operand_warning(extra));
-	}
+	// One message a run where it is refused: an extra operand is named only
+	// where the others were converted.
+	std::optional<std::string_view> extra;
+	if (line.operand_count > program.operand_count)
+		extra = line.operands[program.operand_count];
+	if (answer && strict && extra)
+		answer = Failure{ extra_operand_refusal(*extra) };
 	if (!answer) {
 		report(program.name, answer.error().text());
 		return Status::Failed;
 	}
-	if (answer->utc_like && zone.loaded().unknown)
-		report(program.name, unknown_zone_warning(zone.loaded().files.setting.tz));
+	report_warnings(program, *answer, extra, zone);
 	return write_output(program, answer->line);
 }
 

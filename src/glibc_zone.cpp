@@ -12,15 +12,18 @@ std::optional<LocalTime> GlibcZone::local_time(std::int64_t t)
 	return local_time_of(*local);
 }
 
-// A single run's first call of mktime is a new process's; the time's kind
-// is judged after it, so that mktime loads the zone as a new process does.
-std::optional<CivilMoment> GlibcZone::moment(const Civil &wanted)
+std::optional<Moment> GlibcZone::moment(const Civil &wanted)
+{
+	return glibc_mktime(wanted);
+}
+
+// A single run's first call of mktime is a new process's; the time is
+// judged after it, so that mktime loads the zone as a new process does.
+std::optional<CivilLookup> GlibcZone::lookup(const Civil &wanted)
 {
 	std::optional<Moment> found = glibc_mktime(wanted);
 	if (!found)
 		return std::nullopt;
-	if (judge_ == Judge::No)
-		return CivilMoment{ *found, std::nullopt, *found };
 	return judge_kind(*this, wanted, *found, loaded().offsets.all());
 }
 
@@ -32,6 +35,13 @@ const LoadedZone &GlibcZone::loaded()
 		loaded_ = true;
 	}
 	return zone_;
+}
+
+ZoneFault GlibcZone::fault_behind(UtcOffset answered)
+{
+	if (answered == UtcOffset{ 0, false } || rule_read_in_part(zone_setting()))
+		return loaded().fault;
+	return ZoneFault::None;
 }
 
 }  // namespace epochconv

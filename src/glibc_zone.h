@@ -10,16 +10,18 @@ namespace epochconv {
 
 class GlibcZone {
 public:
-	// Judges the kind of a wanted time only where asked to.
-	enum class Judge { No, Kind };
-	explicit GlibcZone(Judge judge) : judge_(judge) {}
 	std::optional<LocalTime> local_time(std::int64_t t);
-	std::optional<CivilMoment> moment(const Civil &wanted);
+	std::optional<Moment> moment(const Civil &wanted);
+	std::optional<CivilLookup> lookup(const Civil &wanted);
 	// The zone as loaded once for the run, where the run needs it.
 	const LoadedZone &loaded();
+	// What glibc made of TZ that its user should hear of, where an answer
+	// of this offset may come of it: UTC, which glibc takes where it reads
+	// no zone; or any, where TZ is a rule it reads only in part, as TZ
+	// itself shows.  The zone is loaded only then.
+	ZoneFault fault_behind(UtcOffset answered);
 
 private:
-	Judge judge_;
 	LoadedZone zone_;
 	bool loaded_ = false;
 };

@@ -64,39 +64,55 @@ void note_offsets(LoadedZone &zone)
 	offsets.widen(most);
 }
 
-// posixrules, for a rule without dates that glibc read no file for, where
-// it was identified before glibc opened it: into the buffer, which such a
-// zone leaves unused.
+// posixrules, for a rule without dates that glibc read no file for: into
+// the buffer, which such a zone leaves unused.  A stream reads it only
+// where it was identified before glibc opened it.
 void read_defaults(LoadedZone &zone, std::span<unsigned char> buffer)
 {
 	zone.defaults = std::nullopt;
 	zone.defaults_rule = std::nullopt;
 	const ZoneFiles &files = zone.files;
-	if (!zone.uses_defaults || zone.tzif || !files.defaults_file.file.exists)
+	if (!zone.uses_defaults || zone.tzif || (files.identified && !files.defaults_file.file.exists))
 		return;
 	FileRead read = read_whole_file(files.defaults, buffer);
 	zone.defaults = file_glibc_reads(false, read);
 	if (!zone.defaults)
 		return;
-	zone.replaced = zone.replaced || !(read.id == files.defaults_file.file);
+	zone.replaced = zone.replaced || (files.identified && !(read.id == files.defaults_file.file));
 	if (!zone.defaults->footer().empty())
 		zone.defaults_rule = read_posix_rule(zone.defaults->footer());
+}
+
+// What glibc makes of TZ that its user would not expect.  Where TZ is
+// unset, only a missing /etc/localtime is UTC by design, as in many a
+// container; anything else there, a dangling link among them, is a fault.
+ZoneFault fault_of(const LoadedZone &zone, const FileRead &read)
+{
+	const ZoneSetting &setting = zone.files.setting;
+	if (zone.tzif)
+		return ZoneFault::None;
+	if (setting.kind == ZoneSetting::Kind::SystemDefault) {
+		bool there = read.kind != FileRead::Kind::Missing || identify(zone.files.path).link.exists;
+		return there ? ZoneFault::SystemZoneUnread : ZoneFault::None;
+	}
+	if (setting.kind != ZoneSetting::Kind::Named)
+		return ZoneFault::None;
+	if (!zone.rule)
+		return ZoneFault::Unknown;
+	return zone.rule->shape == RuleShape::Irregular ? ZoneFault::RuleInPart : ZoneFault::None;
 }
 
 }  // namespace
 
 void find_zone_files(ZoneFiles &files, Identify identify)
 {
+	using namespace std::string_view_literals;
 	files.setting = zone_setting();
 	files.path = zone_file(files.setting);
-	files.file = {};
-	files.defaults_file = {};
-	if (identify == Identify::No)
-		return;
-	files.file = epochconv::identify(files.path);
-	using namespace std::string_view_literals;
 	files.defaults = zone_file("posixrules"sv);
-	files.defaults_file = epochconv::identify(files.defaults);
+	files.identified = identify == Identify::Yes;
+	files.file = files.identified ? epochconv::identify(files.path) : FileId{};
+	files.defaults_file = files.identified ? epochconv::identify(files.defaults) : FileId{};
 }
 
 void ZoneOffsets::add(std::int32_t offset)
@@ -110,6 +126,14 @@ void ZoneOffsets::add(std::int32_t offset)
 	most_ = count_ == 0 || offset > most_ ? offset : most_;
 	offset_[count_++] = offset;
 	spread_ = std::int64_t{ most_ } - least_;
+}
+
+bool rule_read_in_part(const ZoneSetting &setting)
+{
+	if (setting.kind != ZoneSetting::Kind::Named)
+		return false;
+	std::optional<PosixRule> rule = read_posix_rule(setting.name);
+	return rule && rule->shape == RuleShape::Irregular;
 }
 
 void load_zone(LoadedZone &zone)
@@ -131,7 +155,7 @@ void load_zone(LoadedZone &zone)
 			(!(read.id == files.file.file) || !(identify(files.path) == files.file));
 	zone.uses_defaults = zone.rule && zone.rule->shape == RuleShape::DefaultDates;
 	read_defaults(zone, buffer);
-	zone.unknown = files.setting.kind == ZoneSetting::Kind::Named && !zone.tzif && !zone.rule;
+	zone.fault = fault_of(zone, read);
 	zone.memory = memory_of(zone);
 	note_offsets(zone);
 }

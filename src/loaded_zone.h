@@ -27,13 +27,14 @@ struct ZoneFiles {
 	ZoneSetting setting{};
 	Path path;  // the file TZ names; empty for UTC
 	FileId file{};
-	// posixrules in the zone folder, which a rule without dates takes them
-	// from: found and identified only where the files are.
+	// posixrules in the zone folder, which a rule without dates takes its
+	// dates from.
 	Path defaults;
 	FileId defaults_file{};
+	// Whether the files were identified before glibc opened them, as a
+	// stream identifies them to tell a replacement.
+	bool identified = false;
 };
-// Finds them in place, as would a copy of a path's buffer be a call to
-// memcpy.
 enum class Identify { No, Yes };
 void find_zone_files(ZoneFiles &files, Identify identify);
 
@@ -65,6 +66,19 @@ private:
 	std::int64_t spread_ = 0;
 };
 
+// What glibc makes of TZ that its user would not expect, and is told of.
+enum class ZoneFault {
+	None,
+	// TZ names no zone file that glibc reads and is no rule: glibc takes UTC.
+	Unknown,
+	// TZ is unset and /etc/localtime is there, but is no zone file that
+	// glibc reads: glibc takes UTC.
+	SystemZoneUnread,
+	// TZ is a rule that glibc reads only in part: it has no daylight
+	// saving time.
+	RuleInPart,
+};
+
 struct LoadedZone {
 	// Made without zeroing its buffers, but at compile time.
 	constexpr LoadedZone() {}
@@ -83,8 +97,7 @@ struct LoadedZone {
 	// The rule has daylight saving time without its dates, which glibc
 	// takes from posixrules.
 	bool uses_defaults = false;
-	// glibc takes TZ for UTC: it reads no zone file for it, and no rule.
-	bool unknown = false;
+	ZoneFault fault = ZoneFault::None;
 	// A name that glibc refuses to a set-user-ID run.
 	bool refused_to_set_user_id = false;
 	GlibcMemory memory{ GlibcMemory::Kind::None, 0 };
@@ -94,6 +107,10 @@ struct LoadedZone {
 	// loaded, as they are now.
 	bool files_changed() const;
 };
+
+// Whether glibc reads TZ as a rule only in part, if it reads it as a rule:
+// what a single run tells without reading a file.
+bool rule_read_in_part(const ZoneSetting &setting);
 
 // Loads the zone of the files found in it: reads them once, into the
 // programs' one buffer for zone files, which the next load overwrites.

@@ -38,27 +38,33 @@ struct Moment {
 // clocks went forward) or more (it was repeated, as they went back).
 enum class CivilKind { Unique, Skipped, Repeated };
 
-// mktime's answer for wanted fields, and whether the local time exists.
-struct CivilMoment {
-	Moment moment;  // mktime's
-	// None where the zone was not asked to judge it, as a single run pays
-	// for every question it asks glibc.
-	std::optional<CivilKind> kind;
-	// Where the time exists, a moment that has it: mktime's where its local
-	// time is the wanted one, else the earliest that has it.
-	Moment existing;
+// What a wanted local time is in a zone: how many moments have it,
+// mktime's answer for it as a new process gets it, and the first and last
+// moments that have it, which are one where it is unique.  Where it was
+// skipped, first and last are mktime's, which lacks it.
+struct CivilLookup {
+	CivilKind kind;
+	Moment moment;       // mktime's
+	bool moment_has_it;  // mktime's has the wanted local time
+	Moment first, last;
+
+	// A moment that has the wanted time, where one does: mktime's where
+	// it has it, else the first.
+	const Moment &existing() const { return moment_has_it ? moment : first; }
 };
 
-// What a zone must answer, and how: a conversion is compiled for each of
-// the two, so that a stream's every line calls its zone directly.
+// What a conversion asks of a zone, and how: a conversion is compiled for
+// each of the two, so that a stream's every line calls its zone directly.
 template <typename Zone>
 concept TimeZone = requires(Zone &zone, std::int64_t t, const Civil &wanted) {
 	// localtime_r's answer at t; none where its year would not fit an int.
 	{ zone.local_time(t) } -> std::same_as<std::optional<LocalTime>>;
 	// mktime's answer for the wanted fields, which may lie outside their
-	// ranges, as a new process gets it, and their kind where the zone
-	// judges it; none where mktime fails.
-	{ zone.moment(wanted) } -> std::same_as<std::optional<CivilMoment>>;
+	// ranges, as a new process gets it; none where mktime fails.
+	{ zone.moment(wanted) } -> std::same_as<std::optional<Moment>>;
+	// The same, with what the zone says of the wanted time: dearer, as it
+	// asks the zone at every moment that could have it.
+	{ zone.lookup(wanted) } -> std::same_as<std::optional<CivilLookup>>;
 };
 
 // The moment near t, found from a guess, whose local time is `wanted`: t
@@ -85,29 +91,33 @@ std::optional<Moment> moment_near(Zone &zone, std::int64_t t, const Civil &wante
 	return std::nullopt;
 }
 
-// The kind of the wanted fields, judged by asking the zone at the moment
-// each of its offsets would give them: a moment whose local time is the
-// wanted one has one of the zone's offsets.  mktime's own search may
-// settle elsewhere where a short span lies between two others.
+// What the zone says of the wanted fields, judged by asking it at mktime's
+// answer and at the moment each of its offsets would give them: a moment
+// whose local time is the wanted one has one of the zone's offsets.
+// mktime's own search may settle elsewhere where a short span lies
+// between two others.
 template <typename Zone>
-CivilMoment judge_kind(Zone &zone, const Civil &wanted, const Moment &found, std::span<const std::int32_t> offsets)
+CivilLookup judge_kind(Zone &zone, const Civil &wanted, const Moment &found, std::span<const std::int32_t> offsets)
 {
 	Civil want = normalised(wanted);
 	std::int64_t wall = seconds_of(want);
-	std::optional<Moment> earliest;
-	bool several = false, found_has_it = false;
-	for (std::int32_t offset : offsets) {
-		std::optional<Moment> at = moment_near(zone, wall - offset, want, wall);
-		if (!at)
-			continue;
-		found_has_it = found_has_it || at->count == found.count;
-		several = several || (earliest && at->count != earliest->count);
-		if (!earliest || at->count < earliest->count)
-			earliest = at;
-	}
-	if (!earliest)
-		return { found, CivilKind::Skipped, found };
-	return { found, several ? CivilKind::Repeated : CivilKind::Unique, found_has_it ? found : *earliest };
+	std::optional<Moment> first, last;
+	auto consider = [&first, &last](const std::optional<Moment> &at) {
+		if (at && (!first || at->count < first->count))
+			first = at;
+		if (at && (!last || at->count > last->count))
+			last = at;
+	};
+	std::optional<LocalTime> local = zone.local_time(found.count);
+	bool found_has_it = local && local->civil == want;
+	if (found_has_it)
+		consider(found);
+	for (std::int32_t offset : offsets)
+		consider(moment_near(zone, wall - offset, want, wall));
+	if (!first)
+		return { CivilKind::Skipped, found, false, found, found };
+	CivilKind kind = first->count == last->count ? CivilKind::Unique : CivilKind::Repeated;
+	return { kind, found, found_has_it, *first, *last };
 }
 
 }  // namespace epochconv

@@ -206,8 +206,16 @@ std::optional<ChangeDate> read_change(Cursor &at)
 	return date;
 }
 
+// The text from which a change was to be read, less the comma before it.
+std::string_view change_text(const Cursor &at)
+{
+	return slice(at.rest(), at.peek() == ',');
+}
+
 // After the standard time, name[offset][,start[/time],end[/time]]: a
-// daylight saving time, and when it applies.
+// daylight saving time, and when it applies; or where glibc stops, with
+// the standard time alone: at a missing name, or at the change it could
+// not read.
 void read_daylight(Cursor &at, PosixRule &rule)
 {
 	std::optional<std::string_view> name = read_name(at);
@@ -219,13 +227,20 @@ void read_daylight(Cursor &at, PosixRule &rule)
 			return;
 		}
 	}
+	rule.unread = at.rest();
 	std::optional<ChangeDate> start = read_change(at);
+	if (name && !start)
+		rule.unread = change_text(Cursor(rule.unread));
+	Cursor end_text = at;
 	std::optional<ChangeDate> end = start ? read_change(at) : std::nullopt;
+	if (name && start && !end)
+		rule.unread = change_text(end_text);
 	if (!name || !end) {
 		rule.shape = RuleShape::Irregular;
 		return;
 	}
 	rule.shape = RuleShape::Yearly;
+	rule.unread = {};
 	rule.start = *start;
 	rule.end = *end;
 }

@@ -48,6 +48,10 @@ struct PosixRule {
 	std::string_view daylight_name;    // Yearly and DefaultDates
 	std::int32_t daylight_offset;      // the same
 	ChangeDate start, end;             // Yearly
+	// Irregular: the text from which glibc reads no more, so that it has
+	// no daylight saving time: where the name or a change it could not
+	// read begins.
+	std::string_view unread;
 };
 
 // The rule glibc reads of the text; none where it reads no rule at all,

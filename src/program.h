@@ -2,10 +2,12 @@
 // conversion; and the texts and statuses both programs share.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
 
+#include "loaded_zone.h"
 #include "local_time.h"
 #include "result.h"
 #include "text.h"
@@ -28,43 +30,98 @@ enum class Checking { AsGlibc, Strict };
 // One line of output, its newline included.
 using Line = Text<64>;
 
-struct Converted {
-	Line line;
-	// The zone's offset there was 0, without daylight saving time: the
-	// answer glibc gives for a zone it does not know.
-	bool utc_like;
+// What a conversion warns of where it answers all the same, as what is
+// most often a typo: at most one note for each operand.
+class Warnings {
+public:
+	void add(const Warning &warning)
+	{
+		if (count_ < notes_.size())
+			notes_[count_++] = warning;
+	}
+	std::span<const Warning> all() const { return { notes_.data(), count_ }; }
+
+private:
+	std::array<Warning, max_operands> notes_;
+	std::size_t count_ = 0;
 };
 
-// The line, or why there is none.  A refusal's pieces are views into the
-// operands, so it must be written before they go: in a stream, before the
-// next line is read over them.
+struct Converted {
+	Line line;
+	// The zone's offset there: an answer of UTC or of standard time may
+	// come of a zone glibc read otherwise than its user meant.
+	UtcOffset offset;
+	Warnings warnings;
+};
+
+// The line, or why there is none.  The pieces of a refusal or a warning
+// are views into the operands, so it must be written before they go: in a
+// stream, before the next line is read over them.
 using Answer = Result<Converted, Refusal>;
 
 // The exit statuses: every conversion made; an argument, a line, a write or
 // the zone refused; the command line wrong.
 enum class Status { Done = 0, Failed = 1, Usage = 2 };
 
-// What a run or a stream says of a zone that glibc takes for UTC: a
-// warning, or under --strict a refusal.
-inline Message unknown_zone_warning(std::string_view tz)
+// What a run or a stream says of a zone that glibc reads otherwise than its
+// user would expect, and what glibc does then where that is a warning:
+// under --strict, a refusal.
+inline Words zone_fault_words(const LoadedZone &zone, std::string_view then)
 {
-	return Message("warning: unknown time zone '", quote(tz), "'; using UTC");
+	std::string_view tz = zone.files.setting.tz;
+	switch (zone.fault) {
+	case ZoneFault::Unknown:
+		return Words("unknown time zone '", Quoted{ tz }, "'", then);
+	case ZoneFault::SystemZoneUnread:
+		return Words(zone.files.path.view(), " is not a time zone file", then);
+	case ZoneFault::RuleInPart:
+		return Words("time zone rule '", Quoted{ tz }, "' is read only up to '", Quoted{ zone.rule->unread }, "'", then);
+	case ZoneFault::None:
+		break;
+	}
+	return Words();
 }
-inline Refusal unknown_zone_refusal(std::string_view tz)
+inline Warning zone_warning(const LoadedZone &zone)
 {
-	return Refusal("unknown time zone '", Quoted{ tz }, "'");
+	using namespace std::string_view_literals;
+	bool in_part = zone.fault == ZoneFault::RuleInPart;
+	return zone_fault_words(zone, in_part ? "; its daylight saving time is not as written"sv : "; using UTC"sv);
+}
+inline Refusal zone_refusal(const LoadedZone &zone)
+{
+	return zone_fault_words(zone, {});
+}
+
+// The zone as a message names it: TZ where it is set, else the system's
+// zone file.
+inline std::string_view zone_name(const LoadedZone &zone)
+{
+	const ZoneSetting &setting = zone.files.setting;
+	return setting.kind == ZoneSetting::Kind::SystemDefault ? setting.name : setting.tz;
+}
+
+// Whether the zone has a second of 60, where its file counts leap seconds.
+inline bool counts_leap_seconds(const LoadedZone &zone)
+{
+	return zone.tzif && zone.tzif->leap_second_count() > 0;
 }
 
 // What a single run or a stream line gets for the first operand past those
 // its conversion takes: a warning that it is ignored, or under --strict a
 // refusal.
-inline Message extra_operand_warning(std::string_view operand)
+inline Warning extra_operand_warning(std::string_view operand)
 {
-	return Message("warning: extra operand '", quote(operand), "' ignored");
+	return Warning("extra operand '", Quoted{ operand }, "' ignored");
 }
 inline Refusal extra_operand_refusal(std::string_view operand)
 {
 	return Refusal("extra operand '", Quoted{ operand }, "'");
+}
+
+// A warning as it is written, after the program's name and a line's number.
+inline Message warning_text(const Warning &warning)
+{
+	return Message("warning: ", warning.text());
 }
 
 // How many bytes from the start of a stream line the plain answer may
@@ -85,6 +142,7 @@ struct Program {
 	std::string_view help;     // what --help prints after them
 	std::size_t operand_count;  // how many a conversion takes, at most max_operands
 	std::string_view expects;  // what a stream line with fewer lacks
+	std::string_view lacks;    // what one with some, but fewer, lacks after them
 	std::string_view too_few;  // what a command line with some, but fewer, lacks
 	// The conversion, compiled for each zone: once in a single run, for
 	// each line in a stream.

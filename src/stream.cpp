@@ -134,6 +134,18 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 	}
 }
 
+// What a line with too few fields lacks: all of them, those after a --,
+// or those after the last it has.
+Refusal too_few_fields(const Program &program, std::string_view line, const Fields &split, std::size_t first)
+{
+	if (split.count == 0)
+		return Refusal(line.empty() ? "empty line; " : "blank line; ", program.expects);
+	if (split.count == first)
+		return Refusal("nothing after '--'; ", program.expects);
+	return Refusal(program.lacks, " is missing after '", Quoted{ split.fields[split.count - 1] }, "'; ",
+		       program.expects);
+}
+
 // What a line gets: the conversion of its fields, and the first field
 // after its operands, which is ignored with a warning, as a single run's,
 // or refused under --strict.
@@ -145,10 +157,10 @@ struct LineAnswer {
 LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine &line, Checking checking)
 {
 	static_assert(max_line == 4096, "the message names the limit");
-	// Under --strict no line is converted in a zone glibc does not know,
-	// as a single run converts none.
-	if (checking == Checking::Strict && zone.unknown())
-		return { Failure{ unknown_zone_refusal(zone.tz()) }, {} };
+	// Under --strict no line is converted in a zone glibc reads otherwise
+	// than its user would expect, as a single run converts none.
+	if (checking == Checking::Strict && zone.loaded().fault != ZoneFault::None)
+		return { Failure{ zone_refusal(zone.loaded()) }, {} };
 	if (line.kind == InputLine::Kind::TooLong)
 		return { Failure{ Refusal("line too long (over 4096 bytes)") }, {} };
 	// Fields for the operands, a leading --, which the line may hold as a
@@ -160,7 +172,7 @@ LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine
 	std::size_t first = split.count > 0 && same_text(split.fields[0], "--"sv);
 	std::size_t given = split.count - first;
 	if (given < program.operand_count)
-		return { Failure{ Refusal(program.expects) }, {} };
+		return { Failure{ too_few_fields(program, line.text, split, first) }, {} };
 	Operands operands{ split.fields.data() + first, program.operand_count };
 	std::string_view extra = given > program.operand_count ? split.fields[first + program.operand_count] : std::string_view();
 	// Under --strict an extra field is refused, where the operands convert.
@@ -200,10 +212,18 @@ Result<Done, StreamError> report_line(const Program &program, Output &out, std::
 Result<bool, StreamError> put_answer(const Program &program, Output &out, std::uint64_t number,
 				     const LineAnswer &line, Refused refused)
 {
-	// One message a line: an extra field is named only where the operands
-	// were converted.
+	// Warnings only where the operands were converted: a refused line gets
+	// one message.
+	if (line.answer) {
+		for (const Warning &warning : line.answer->warnings.all()) {
+			Result<Done, StreamError> warned = report_line(program, out, number, warning_text(warning));
+			if (!warned)
+				return Failure{ warned.error() };
+		}
+	}
 	if (!line.extra.empty() && line.answer) {
-		Result<Done, StreamError> warned = report_line(program, out, number, extra_operand_warning(line.extra));
+		Result<Done, StreamError> warned =
+			report_line(program, out, number, warning_text(extra_operand_warning(line.extra)));
 		if (!warned)
 			return Failure{ warned.error() };
 	}
@@ -220,18 +240,20 @@ Result<bool, StreamError> put_answer(const Program &program, Output &out, std::u
 	return reported ? Result<bool, StreamError>(true) : Failure{ reported.error() };
 }
 
-// Answers from the zone's files as they are now.  Where glibc now takes TZ
-// for UTC, as when the zone file was deleted, a new process would warn:
-// so does the stream, once, after the lines before.
+// Answers from the zone's files as they are now.  Where glibc now reads TZ
+// otherwise than its user would expect, as UTC when the zone file was
+// deleted, a new process would warn: so does the stream, once, after the
+// lines before.
 Result<Done, StreamError> recheck(const Program &program, StreamZone &zone, Output &out, Checking checking)
 {
-	bool was_unknown = zone.unknown();
+	ZoneFault was = zone.loaded().fault;
 	zone.recheck();
-	if (!zone.unknown() || was_unknown || checking == Checking::Strict)
+	ZoneFault now = zone.loaded().fault;
+	if (now == ZoneFault::None || now == was || checking == Checking::Strict)
 		return Done{};
 	Result<Done, StreamError> flushed = out.flush();
 	if (flushed)
-		report(program.name, unknown_zone_warning(zone.tz()));
+		report(program.name, warning_text(zone_warning(zone.loaded())));
 	return flushed;
 }
 
@@ -244,7 +266,6 @@ struct StreamRun {
 	StreamRun(const Program &p, StreamZone &z, const StreamSetup &s)
 		: program(p), zone(z), setup(s), out(s.output), in(s.input)
 	{
-		zone.judge_kinds(s.checking == Checking::Strict);
 	}
 
 	const Program &program;

@@ -167,16 +167,15 @@ std::optional<LocalCount> StreamZone::local_count(std::int64_t t)
 	return LocalCount{ wall, local->tm_sec, offset_of(*local) };
 }
 
-std::optional<CivilMoment> StreamZone::moment(const Civil &wanted)
+std::optional<CivilLookup> StreamZone::lookup(const Civil &wanted)
 {
 	std::optional<FreshMoment> found = fresh_mktime(wanted, *this);
 	if (!found)
 		return std::nullopt;
-	if (found->unique) [[likely]]
-		return CivilMoment{ found->moment, CivilKind::Unique, found->moment };
-	if (skip_kinds_)
-		return CivilMoment{ found->moment, std::nullopt, found->moment };
-	return judge_kind(*this, wanted, found->moment, zone_.offsets.all());
+	const Moment &moment = found->moment;
+	if (found->unique)
+		return CivilLookup{ CivilKind::Unique, moment, true, moment, moment };
+	return judge_kind(*this, wanted, moment, zone_.offsets.all());
 }
 
 }  // namespace epochconv

@@ -52,10 +52,8 @@ public:
 	// glibc's answers there prove, asking them of `glibc`.  Returns glibc's
 	// answer at the Epoch.
 	std::optional<std::tm> load(LocalTimeFunction glibc = glibc_local_time);
-	// Whether glibc takes TZ for UTC, by the zone as last loaded.
-	bool unknown() const { return zone_.unknown; }
-	// TZ as it was when the zone was last loaded.
-	std::string_view tz() const { return zone_.files.setting.tz; }
+	// The zone as last loaded: what glibc makes of TZ, and TZ itself.
+	const LoadedZone &loaded() const { return zone_; }
 	State state() const { return state_; }
 	// Each line is answered as by a new process: where what glibc
 	// remembers of earlier lines would change the answer to a line's first
@@ -67,11 +65,12 @@ public:
 	void recheck();
 
 	std::optional<LocalTime> local_time(std::int64_t t);
-	// mktime's answer, with its kind where the zone judges kinds, as it
-	// does unless told otherwise: judging a moment near a change asks the
-	// zone at each of its offsets, which only --strict reads.
-	std::optional<CivilMoment> moment(const Civil &wanted);
-	void judge_kinds(bool judge) { skip_kinds_ = !judge; }
+	std::optional<Moment> moment(const Civil &wanted)
+	{
+		std::optional<FreshMoment> found = fresh_mktime(wanted, *this);
+		return found ? std::optional<Moment>(found->moment) : std::nullopt;
+	}
+	std::optional<CivilLookup> lookup(const Civil &wanted);
 	std::optional<LocalCount> local_count(std::int64_t t);
 	// The proven span that holds t, learnt first where the table says so.
 	std::optional<Span> span(std::int64_t t)
@@ -127,7 +126,6 @@ private:
 	// last loaded.
 	bool remembered_ = false;
 	bool first_question_ = false;
-	bool skip_kinds_ = false;  // false at first, as the zone lies in zeroed memory
 	int reloads_left_ = 0;
 };
 static_assert(YearIndex::alike_kinds == 2 * SpanTable::year_kinds);

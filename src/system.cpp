@@ -199,26 +199,28 @@ FileRead read_whole_file(const Path &path, std::span<unsigned char> small)
 	return read;
 }
 
-const Path &utc_zone_file()
+UtcZoneFile::UtcZoneFile()
 {
-	static constinit Path path;
-	if (!path.empty())
-		return path;
 	// The first form's header, its counts (one type and four bytes of
 	// names), the type and its name.
 	static constexpr unsigned char zone[] = { 'T', 'Z', 'i', 'f', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 						  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4,
 						  0, 0, 0, 0, 0, 0, 'U', 'T', 'C', 0 };
-	auto fd = static_cast<int>(syscall(SYS_memfd_create, "utc-zone", MFD_CLOEXEC));
-	if (fd < 0)
-		return path;
-	Result<std::size_t, SystemError> written = write_all(fd, { reinterpret_cast<const char *>(zone), sizeof zone });
-	if (!written) {
-		syscall(SYS_close, fd);
-		return path;
+	fd_ = static_cast<int>(syscall(SYS_memfd_create, "utc-zone", MFD_CLOEXEC));
+	if (fd_ < 0)
+		return;
+	if (!write_all(fd_, { reinterpret_cast<const char *>(zone), sizeof zone })) {
+		syscall(SYS_close, fd_);
+		fd_ = -1;
+		return;
 	}
-	path = Path("/proc/self/fd/", Decimal(fd));
-	return path;
+	path_ = Path("/proc/self/fd/", Decimal(fd_));
+}
+
+UtcZoneFile::~UtcZoneFile()
+{
+	if (fd_ >= 0)
+		syscall(SYS_close, fd_);
 }
 
 bool set_user_id_run()

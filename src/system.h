@@ -124,9 +124,21 @@ struct FileRead {
 FileRead read_whole_file(const Path &path, std::span<unsigned char> small);
 
 // A file of the process's own that glibc reads as UTC: a zone file with no
-// transition and one type of offset 0, at a path of /proc/self/fd; empty
-// where it cannot be made.
-const Path &utc_zone_file();
+// transition and one type of offset 0, at a path of /proc/self/fd, empty
+// where it cannot be made.  It is open only while this lives, so that a
+// process short of descriptors needs no more of them afterwards.
+class UtcZoneFile {
+public:
+	UtcZoneFile();
+	~UtcZoneFile();
+	UtcZoneFile(const UtcZoneFile &) = delete;
+	UtcZoneFile &operator=(const UtcZoneFile &) = delete;
+	const Path &path() const { return path_; }
+
+private:
+	int fd_ = -1;
+	Path path_;
+};
 
 // Whether the process runs with more privilege than its user's, set-user-ID
 // or set-group-ID, as glibc then refuses some zone names.

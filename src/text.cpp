@@ -21,12 +21,14 @@ Text<quoted_capacity> quote(std::string_view arg)
 	return q;
 }
 
-Message Refusal::text() const
+Message Words::text() const
 {
 	Message message;
-	for (unsigned i = 0; i < count_; i++) {
-		if (quoted_ & 1u << i)
+	for (unsigned i = 0, n = 0; i < count_; i++) {
+		if (kind_[i] == Kind::Quoted)
 			message.append(quote(parts_[i]));
+		else if (kind_[i] == Kind::Number)
+			message.append(Decimal(number_[n++]));
 		else
 			message.append(parts_[i]);
 	}

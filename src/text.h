@@ -453,22 +453,27 @@ inline constexpr std::size_t quote_max = 64;
 inline constexpr std::size_t quoted_capacity = quote_max * 4 + 3;
 Text<quoted_capacity> quote(std::string_view arg);
 
-// One line of a message: the longest holds two quoted arguments.  Large,
-// so never copied: a copy would be a call to memcpy.
-using Message = Text<2 * quoted_capacity + 128>;
+// One line of a message: the longest holds three quoted arguments.
+// Large, so never copied: a copy would be a call to memcpy.
+using Message = Text<3 * quoted_capacity + 128>;
 
-// An operand of a refusal, to be shown quoted when its message is written.
+// An operand of a message, to be shown quoted when it is written.
 struct Quoted {
 	std::string_view operand;
 };
 
-// A message kept as its pieces, text and operands to quote, until it is
-// written: small enough to return and copy as plain data.  The pieces are
-// views, valid as long as the texts they view.
-class Refusal {
+// A count a message names, written in decimal when it is.
+struct Number {
+	std::int64_t value;
+};
+
+// A message kept as its pieces, text, operands to quote and numbers, until
+// it is written: small enough to return and copy as plain data.  The
+// pieces are views, valid as long as the texts they view.
+class Words {
 public:
 	template <typename... Parts>
-	constexpr explicit Refusal(const Parts &...parts)
+	constexpr explicit Words(const Parts &...parts)
 	{
 		static_assert(sizeof...(Parts) <= max_parts);
 		(add(parts), ...);
@@ -476,18 +481,31 @@ public:
 	Message text() const;
 
 private:
-	static constexpr std::size_t max_parts = 5;
+	static constexpr std::size_t max_parts = 10, max_numbers = 2;
+	enum class Kind : unsigned char { Plain, Quoted, Number };
 	template <std::size_t M>
 	constexpr void add(const char (&literal)[M]) { add(std::string_view(literal, M - 1)); }
-	constexpr void add(std::string_view part) { parts_[count_++] = part; }
-	constexpr void add(Quoted quoted)
+	constexpr void add(std::string_view part) { add(Kind::Plain, part); }
+	constexpr void add(Quoted quoted) { add(Kind::Quoted, quoted.operand); }
+	constexpr void add(Number number)
 	{
-		quoted_ = static_cast<unsigned char>(quoted_ | 1u << count_);
-		parts_[count_++] = quoted.operand;
+		number_[numbers_++] = number.value;
+		add(Kind::Number, {});
+	}
+	constexpr void add(Kind kind, std::string_view part)
+	{
+		kind_[count_] = kind;
+		parts_[count_++] = part;
 	}
 
 	std::string_view parts_[max_parts];
-	unsigned char count_ = 0, quoted_ = 0;
+	Kind kind_[max_parts]{};
+	std::int64_t number_[max_numbers]{};
+	unsigned char count_ = 0, numbers_ = 0;
 };
+
+// Why there is no answer, and what an answer was given despite.
+using Refusal = Words;
+using Warning = Words;
 
 }  // namespace epochconv

@@ -118,12 +118,17 @@ bool reload_zone(const FileStatus &zone_file)
 	// Some of what glibc keeps of a zone file, such as the offsets that
 	// default rules are fitted to, only another zone file sets again: a
 	// UTC file of the process's own, where it can be made, is loaded in
-	// between, and else a UTC rule.
-	if (between.size() == 0 && !utc_zone_file().empty())
-		between.append("TZ=", utc_zone_file().view()).append('\0');
-	char *other = tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0;
-	putenv(between.size() == 0 ? other : const_cast<char *>(between.view().data()));
-	tzset();
+	// between, and else a UTC rule.  The file is closed before the zone is
+	// loaded again, which needs a descriptor as a first load does.
+	{
+		UtcZoneFile utc;
+		between.clear();
+		if (!utc.path().empty())
+			between.append("TZ=", utc.path().view()).append('\0');
+		char *other = tz && same_text(*tz, "UTC0"sv) ? utc1 : utc0;
+		putenv(between.size() == 0 ? other : const_cast<char *>(between.view().data()));
+		tzset();
+	}
 	// Without an equals sign, putenv takes the variable away.
 	putenv(tz ? own : unset);
 	tzset();

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <tuple>
 
 #include "datetosecs/notation.h"
 #include "generated.h"
@@ -167,15 +168,17 @@ TEST(PlainDateTime, ReadsAsSscanfAndTheFullReading)
 		int read = std::sscanf(line.c_str(), "%d/%d/%d %d:%d:%d%n", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &end);
 		bool in_range = read == 6 && n[0] >= 1 && n[0] <= 12 && n[1] >= 1 && n[1] <= 31 && n[2] >= 1 && n[2] <= 9999 &&
 				n[3] <= 23 && n[4] <= 59 && n[5] <= 59;
-		// Each number of its own count of digits, the separators in order.
+		// Each number of its own count of digits, the separators in order:
+		// a year of fewer than four is warned of, by the full reading.
 		std::size_t blank = line.find(' ');
 		bool digits_fit = true;
 		std::size_t at = 0;
-		for (auto [most, after] : { std::pair{ 2, '/' }, { 2, '/' }, { 4, ' ' }, { 2, ':' }, { 2, ':' }, { 2, '\0' } }) {
+		for (auto [least, most, after] : { std::tuple{ 1, 2, '/' }, { 1, 2, '/' }, { 4, 4, ' ' }, { 1, 2, ':' },
+						   { 1, 2, ':' }, { 1, 2, '\0' } }) {
 			std::size_t first = at;
 			while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])))
 				at++;
-			digits_fit &= at > first && at - first <= static_cast<std::size_t>(most) &&
+			digits_fit &= at >= first + static_cast<std::size_t>(least) && at - first <= static_cast<std::size_t>(most) &&
 				      (after == '\0' ? at == line.size() : at < line.size() && line[at] == after);
 			at++;
 		}

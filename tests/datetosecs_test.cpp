@@ -59,10 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Utc, Counts, testing::Values(
 	Count{ UTC, { "2/29/2001", "0:0:0" }, 983404800 },
 	Count{ UTC, { "1/1/1970", "24:00:00" }, 86400 },
 	Count{ UTC, { "1/1/1970", "0:0:60" }, 60 },
-	Count{ UTC, { "1/1/70", "0:0:0" }, -59958144000 },
 	Count{ UTC, { "11/1/1969", "0:0:0" }, -5270400 },
 	Count{ UTC, { "-1/1/1970", "0:0:0" }, -5270400 },
-	Count{ UTC, { "1/2/1970abc", "0:0:0" }, 86400 },
 	Count{ UTC, { "1/1/1970", " 1:2:3" }, 3723 },
 	Count{ UTC, { " +1/\t+1/\n1970", "-1:+0: -0" }, -3600 },
 	// -- ends the options, so that a date may begin with a dash.
@@ -272,10 +270,11 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		{ UTC, { "1/1/2147483647", "0:0:0" }, "invalid date '1/1/2147483647': year is not 1 to 9999" },
 		{ UTC, { "7/4/2026", "1:00:00", "PM" }, "extra operand 'PM'" },
 		// A leap second POSIX allows for, which this zone has not.
-		{ UTC, { "12/31/2016", "23:59:60" }, "moment '12/31/2016 23:59:60' does not exist in this time zone" },
-		{ NEWYORK, { "3/8/2026", "2:30:00" }, "moment '3/8/2026 2:30:00' does not exist in this time zone" },
-		{ NEWYORK, { "3/8/2026", "2:00:00" }, "moment '3/8/2026 2:00:00' does not exist in this time zone" },
-		{ NEWYORK, { "3/8/2026", "2:59:59" }, "moment '3/8/2026 2:59:59' does not exist in this time zone" },
+		{ UTC, { "12/31/2016", "23:59:60" },
+		  "moment '12/31/2016 23:59:60' does not exist in time zone 'UTC0', which counts no leap seconds" },
+		{ NEWYORK, { "3/8/2026", "2:30:00" }, "moment '3/8/2026 2:30:00' does not exist in time zone '" + std::string(NEWYORK) + "'" },
+		{ NEWYORK, { "3/8/2026", "2:00:00" }, "moment '3/8/2026 2:00:00' does not exist in time zone '" + std::string(NEWYORK) + "'" },
+		{ NEWYORK, { "3/8/2026", "2:59:59" }, "moment '3/8/2026 2:59:59' does not exist in time zone '" + std::string(NEWYORK) + "'" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -294,17 +293,21 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 // What the default would print, --strict prints too where nothing is
 // amiss: white space, signs and zeros before a number, a year as written,
 // the edges of each range, and either reading of a repeated hour, which
-// stays mktime's.
+// stays mktime's, with a warning that names both.
 TEST(Strict, TakesWhatIsRight)
 {
 	struct {
 		const char *tz;
 		Args args;
+		std::string err = "";
 	} cases[] = {
 		{ UTC, { "2/29/2024", "23:59:59" } }, { UTC, { " +01/\t1/ 1970", " 0:0:00" } },
 		{ UTC, { "7/4/0026", "0:0:0" } },     { UTC, { "12/31/9999", "0:0:0" } },
 		{ UTC, { "1/1/0001", "0:0:0" } },     { UTC, { "1/1/+01000", "0:0:0" } },
-		{ UTC, { "4/30/2026", "0:59:59" } },  { NEWYORK, { "11/1/2026", "1:30:00" } },
+		{ UTC, { "4/30/2026", "0:59:59" } },
+		{ NEWYORK, { "11/1/2026", "1:30:00" },
+		  "datetosecs: warning: moment '11/1/2026 1:30:00' occurs twice, as 1793511000 and 1793514600; printing the "
+		  "first\n" },
 		{ NEWYORK, { "3/8/2026", "3:00:00" } }, { NEWYORK, { "3/8/2026", "1:59:59" } },
 	};
 	for (const auto &c : cases) {
@@ -314,7 +317,7 @@ TEST(Strict, TakesWhatIsRight)
 		strict.push_back("--strict");
 		RunResult r = datetosecs(strict, c.tz);
 		EXPECT_EQ(r.out, lenient.out);
-		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.err, c.err);
 		EXPECT_EQ(r.status, 0);
 	}
 }
@@ -330,7 +333,7 @@ TEST(Strict, TheSecondsOfTheZone)
 	EXPECT_EQ(r.out, line(1483228826));
 	EXPECT_EQ(r.status, 0);
 	r = datetosecs({ "--strict", "7/1/1937", "0:0:27" }, "Europe/Amsterdam");
-	EXPECT_EQ(r.err, "datetosecs: moment '7/1/1937 0:0:27' does not exist in this time zone\n");
+	EXPECT_EQ(r.err, "datetosecs: moment '7/1/1937 0:0:27' does not exist in time zone 'Europe/Amsterdam'\n");
 	EXPECT_EQ(r.status, 1);
 	r = datetosecs({ "--strict", "7/1/1937", "0:0:28" }, "Europe/Amsterdam");
 	EXPECT_EQ(r.out, line(-1025745572));
@@ -344,7 +347,7 @@ TEST(Strict, SecondsSkippedWithinAMinute)
 	std::string path = scratch_folder("seconds") + "/zone";
 	write_file(path, crafted_tzif({ 999999990 }, { 1 }, { { 0, false }, { 28, false } }, ""));
 	RunResult r = datetosecs({ "--strict", "9/9/2001", "1:46:30" }, path);
-	EXPECT_EQ(r.err, "datetosecs: moment '9/9/2001 1:46:30' does not exist in this time zone\n");
+	EXPECT_EQ(r.err, "datetosecs: moment '9/9/2001 1:46:30' does not exist in time zone '" + path + "'\n");
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:29" }, path).out, line(999999989));
 	EXPECT_EQ(datetosecs({ "--strict", "9/9/2001", "1:46:58" }, path).out, line(999999990));

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -229,20 +226,11 @@ TEST(FlippedZone, EtcLocaltime)
 {
 	if (access(tokyo, R_OK) != 0)
 		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
-	std::string etc = scratch_folder("etc");
-	pid_t child = fork();
-	if (child == 0) {
-		if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-		    mount(etc.c_str(), "/etc", nullptr, MS_BIND, nullptr) != 0)
-			_exit(77);
-		_exit(wrong_after_flips("/etc/localtime", nullptr, 300) == 0 ? 0 : 1);
-	}
-	int status = 0;
-	ASSERT_EQ(waitpid(child, &status, 0), child);
-	ASSERT_TRUE(WIFEXITED(status));
-	if (WEXITSTATUS(status) == 77)
-		GTEST_SKIP() << "no mount namespace for the test: it needs CAP_SYS_ADMIN";
-	EXPECT_EQ(WEXITSTATUS(status), 0) << "a stream stayed on Tokyo";
+	InPrivateEtc child = in_private_etc(scratch_folder("etc"),
+					    [](int) { return wrong_after_flips("/etc/localtime", nullptr, 300) == 0 ? 0 : 1; });
+	if (!child.why_not.empty())
+		GTEST_SKIP() << child.why_not;
+	EXPECT_EQ(child.status, 0) << "a stream stayed on Tokyo";
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -306,6 +309,104 @@ void expect_version(const char *prog, const std::string &name)
 	r = run(prog, { "--versions" }, "UTC0");
 	EXPECT_EQ(r.out, "");
 	EXPECT_NE(r.status, 0);
+}
+
+std::string enter_private_etc(const std::string &etc)
+{
+	const char *no = "no mount namespace for the test: ";
+	if (unshare(CLONE_NEWNS) != 0)
+		return std::string(no) +
+		       (errno == EPERM ? "it needs CAP_SYS_ADMIN" : std::string("unshare: ") + std::strerror(errno));
+	// Mounts made here must not reach the mounts this one was copied from.
+	if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		return std::string(no) + (errno == EINVAL ? "'/' is not a mount point, as in a chroot"
+							  : std::string("making '/' private: ") + std::strerror(errno));
+	if (mount(etc.c_str(), "/etc", nullptr, MS_BIND, nullptr) != 0)
+		return std::string(no) + "binding a folder over /etc: " + std::strerror(errno);
+	return "";
+}
+
+namespace {
+
+void put_all(int fd, const void *data, size_t size)
+{
+	const char *p = static_cast<const char *>(data);
+	for (size_t done = 0; done < size;) {
+		ssize_t n = write(fd, p + done, size - done);
+		if (n <= 0 && errno != EINTR)
+			_exit(99);
+		done += n > 0 ? static_cast<size_t>(n) : 0;
+	}
+}
+
+void put_text(int fd, const std::string &text)
+{
+	size_t size = text.size();
+	put_all(fd, &size, sizeof size);
+	put_all(fd, text.data(), size);
+}
+
+bool take_text(FILE *from, std::string &text)
+{
+	size_t size = 0;
+	if (fread(&size, sizeof size, 1, from) != 1)
+		return false;
+	text.resize(size);
+	return size == 0 || fread(text.data(), 1, size, from) == size;
+}
+
+}  // namespace
+
+InPrivateEtc in_private_etc(const std::string &etc, const std::function<int(int)> &work)
+{
+	int link[2];
+	check(pipe2(link, O_CLOEXEC), "pipe");
+	pid_t child = fork();
+	if (child == 0) {
+		close(link[0]);
+		std::string why_not = enter_private_etc(etc);
+		put_text(link[1], why_not);
+		_exit(why_not.empty() ? work(link[1]) : 77);
+	}
+	close(link[1]);
+	InPrivateEtc got{ -1, "", "" };
+	FILE *from = fdopen(link[0], "r");
+	if (!take_text(from, got.why_not))
+		got.why_not = "the child that was to run it ended at once";
+	char buf[4096];
+	for (size_t n; (n = fread(buf, 1, sizeof buf, from)) > 0;)
+		got.sent.append(buf, n);
+	fclose(from);
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+		;
+	got.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	return got;
+}
+
+EtcRuns run_with_etc(const std::string &etc, const std::vector<std::pair<const char *, Spawn>> &runs)
+{
+	InPrivateEtc child = in_private_etc(etc, [&runs](int to) {
+		for (const auto &[prog, how] : runs) {
+			RunResult r = run(prog, how);
+			put_all(to, &r.status, sizeof r.status);
+			put_text(to, r.out);
+			put_text(to, r.err);
+		}
+		return 0;
+	});
+	EtcRuns got{ {}, child.why_not };
+	if (!got.why_not.empty())
+		return got;
+	FILE *from = fmemopen(child.sent.data(), child.sent.size(), "r");
+	for (size_t i = 0; i < runs.size(); i++) {
+		RunResult r{};
+		if (fread(&r.status, sizeof r.status, 1, from) != 1 || !take_text(from, r.out) || !take_text(from, r.err))
+			throw std::runtime_error("a run under a private /etc");
+		got.results.push_back(r);
+	}
+	fclose(from);
+	return got;
 }
 
 std::string fixture_zones()

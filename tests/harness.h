@@ -2,8 +2,10 @@
 // environment, and checks what both programs promise alike.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Args = std::vector<std::string>;
@@ -66,6 +68,29 @@ void expect_write_errors(const char *prog, const std::string &name,
 void expect_help(const char *prog, const std::string &usage,
 		 const std::string &other);
 void expect_version(const char *prog, const std::string &name);
+
+// Puts the folder `etc` in place of /etc for this process alone, in a mount
+// namespace of its own that the rest of the machine never sees: empty
+// where it did, else why it could not, as a skip says it.
+std::string enter_private_etc(const std::string &etc);
+
+// Runs `work` in a child process whose /etc is `etc`, given a descriptor
+// on which to send what it has to say: its exit status and what it sent,
+// or why no such child could be made.
+struct InPrivateEtc {
+	int status;
+	std::string why_not;
+	std::string sent;
+};
+InPrivateEtc in_private_etc(const std::string &etc, const std::function<int(int)> &work);
+
+// Runs each program as run() does, in a child process whose /etc is `etc`;
+// or says why no such child can be made.
+struct EtcRuns {
+	std::vector<RunResult> results;
+	std::string why_not;
+};
+EtcRuns run_with_etc(const std::string &etc, const std::vector<std::pair<const char *, Spawn>> &runs);
 
 // A folder of zone files made for a test, with zic.
 std::string fixture_zones();

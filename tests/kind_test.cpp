@@ -39,14 +39,18 @@ CivilKind kind_of(const std::set<std::int64_t> &found)
 }
 
 // Where mktime itself fails, as its search may in such zones, there is no
-// answer to judge.
-bool expect_kind(const std::optional<CivilMoment> &got, const std::set<std::int64_t> &found, const char *zone)
+// answer to judge.  Where the time exists, the moment printed has it, and
+// where it occurs more than once, the first and last that have it are the
+// scan's.
+bool expect_kind(const std::optional<CivilLookup> &got, const std::set<std::int64_t> &found, const char *zone)
 {
 	if (!got)
 		return false;
 	EXPECT_EQ(got->kind, kind_of(found)) << zone;
 	if (!found.empty()) {
-		EXPECT_TRUE(found.count(got->existing.count)) << zone;
+		EXPECT_TRUE(found.count(got->existing().count)) << zone;
+		EXPECT_EQ(got->first.count, *found.begin()) << zone;
+		EXPECT_EQ(got->last.count, *found.rbegin()) << zone;
 	}
 	return true;
 }
@@ -73,14 +77,14 @@ TEST(CivilKinds, AgreeWithAScanOfLocaltime)
 		use_zone("Dense");
 		static StreamZone stream;
 		stream.load();
-		GlibcZone glibc(GlibcZone::Judge::Kind);
+		GlibcZone glibc;
 		for (int i = 0; i < 40; i++) {
 			std::int64_t near = times[random() % times.size()] + offset(random);
 			Civil wanted = civil_from_seconds(near + offset(random));
 			std::set<std::int64_t> found = scanned(wanted);
 			kinds[static_cast<int>(kind_of(found))]++;
-			judged += expect_kind(stream.moment(wanted), found, "stream");
-			judged += expect_kind(glibc.moment(wanted), found, "glibc");
+			judged += expect_kind(stream.lookup(wanted), found, "stream");
+			judged += expect_kind(glibc.lookup(wanted), found, "glibc");
 		}
 	}
 	// The wanted times were of every kind, and most had an answer.

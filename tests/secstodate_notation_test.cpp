@@ -150,7 +150,7 @@ TEST(Conversion, AsStrptimeAndStrftimeMakeItInSeveralZones)
 		use_zone(tz);
 		static StreamZone stream;
 		(void)stream.load();
-		GlibcZone single(GlibcZone::Judge::No);
+		GlibcZone single;
 		Generator g(20261221);
 		for (int i = 0; i < 40000; i++) {
 			std::string text = i % 3 == 0   ? std::to_string(g.between(-70000000000000000, 70000000000000000))

@@ -41,15 +41,12 @@ INSTANTIATE_TEST_SUITE_P(Utc, Moments, testing::Values(
 	Moment{ UTC, { "0" }, "-fromtime=01/01/1970 -fromtime=00:00" },
 	Moment{ UTC, { "59" }, "-fromtime=01/01/1970 -fromtime=00:00" },
 	Moment{ UTC, { "60" }, "-fromtime=01/01/1970 -fromtime=00:01" },
-	Moment{ UTC, { "0abc" }, "-fromtime=01/01/1970 -fromtime=00:00" },
 	Moment{ UTC, { "000000000000000000000000000000086399" },
 		"-fromtime=01/01/1970 -fromtime=23:59" },
 	Moment{ UTC, { "951868799" }, "-fromtime=02/29/2000 -fromtime=23:59" },
 	Moment{ UTC, { "1783180800" }, "-fromtime=07/04/2026 -fromtime=16:00" },
 	Moment{ UTC, { "67767976233532799" },
 		"-fromtime=12/31/2147483647 -fromtime=23:59" },
-	Moment{ UTC, { std::string("0") + std::string(30, '/') },
-		"-fromtime=01/01/1970 -fromtime=00:00" },
 	Moment{ UTC, { "--", "60" }, "-fromtime=01/01/1970 -fromtime=00:01" }));
 
 // Either side of 2^31 and far past 2100, where a conversion in 32 bits
@@ -93,6 +90,7 @@ TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 
 static const std::string BAD = "secstodate: invalid count of seconds ";
 static const std::string DIGITS = ": expected decimal digits\n";
+static const std::string BLANK = ": white space before the digits is not taken\n";
 static const std::string RANGE = ": out of range\n";
 
 static const std::string USAGE = "usage: secstodate [--strict] [--] SECONDS\n"
@@ -114,10 +112,14 @@ INSTANTIATE_TEST_SUITE_P(Usage, Refusals, testing::Values(
 
 INSTANTIATE_TEST_SUITE_P(Malformed, Refusals, testing::Values(
 	RefusedRun{ { "" }, 1, BAD + "''" + DIGITS },
-	RefusedRun{ { " 1" }, 1, BAD + "' 1'" + DIGITS },
-	RefusedRun{ { "+1" }, 1, BAD + "'+1'" + DIGITS },
+	RefusedRun{ { " 1" }, 1, BAD + "' 1'" + BLANK },
+	RefusedRun{ { "+1" }, 1, BAD + "'+1': a '+' before the digits is not taken\n" },
 	RefusedRun{ { "abc" }, 1, BAD + "'abc'" + DIGITS },
-	RefusedRun{ { "- 1" }, 1, BAD + "'- 1'" + DIGITS },
+	RefusedRun{ { "- 1" }, 1, BAD + "'- 1'" + BLANK },
+	RefusedRun{ { "-\t1" }, 1, BAD + "'-\\x091'" + BLANK },
+	RefusedRun{ { "--", "--1" }, 1, BAD + "'--1': a '-' before the digits is not taken\n" },
+	RefusedRun{ { "-+" }, 1, BAD + "'-+'" + DIGITS },
+	RefusedRun{ { "+ " }, 1, BAD + "'+ '" + DIGITS },
 	RefusedRun{ { "/1" }, 1, BAD + "'/1'" + DIGITS },
 	RefusedRun{ { ":1" }, 1, BAD + "':1'" + DIGITS },
 	RefusedRun{ { "--", "--help" }, 1, BAD + "'--help'" + DIGITS },
@@ -165,10 +167,10 @@ TEST(Strict, RefusesWhatTheDefaultLetsThrough)
 		{ UTC, "17831808OO", "text 'OO' after the digits" },
 		{ UTC, "0abc", "text 'abc' after the digits" },
 		{ UTC, "60 ", "text ' ' after the digits" },
-		{ UTC, "1700000000000", "its year is not 1 to 9999" },
-		{ UTC, "-62135596801", "its year is not 1 to 9999" },
-		{ UTC, "253402300800", "its year is not 1 to 9999" },
-		{ NEWYORK, "253402318800", "its year is not 1 to 9999" },
+		{ UTC, "1700000000000", "its year 55840 is not 1 to 9999" },
+		{ UTC, "-62135596801", "its year 0 is not 1 to 9999" },
+		{ UTC, "253402300800", "its year 10000 is not 1 to 9999" },
+		{ NEWYORK, "253402318800", "its year 10000 is not 1 to 9999" },
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.count);

@@ -25,11 +25,20 @@ static Args words(const std::string &line)
 	return w;
 }
 
-// A stream of lines prints exactly what single runs of the same arguments
-// print, and says the same of a refused line with its number.
+// Whether a message is said of the zone, not of a line: a stream says it
+// once, before its lines, where each single run says it.
+static bool of_the_zone(const std::string &message)
+{
+	for (const char *zone : { "unknown time zone '", "time zone rule '", " is not a time zone file" })
+		if (message.find(zone) != std::string::npos)
+			return true;
+	return false;
+}
+
 // A stream of these lines, with these options, prints what single runs
-// with them print, each message with its line's number; with --blank, an
-// empty line where a single run printed none.
+// with them print, each message with its line's number, but those of the
+// zone, which come once, first; with --blank, an empty line where a single
+// run printed none.
 static void expect_single_runs(const char *prog, const std::string &name,
 			       const char *tz,
 			       const std::vector<std::string> &lines,
@@ -39,7 +48,7 @@ static void expect_single_runs(const char *prog, const std::string &name,
 	how.args = options;
 	how.args.push_back("-");
 	how.tz = tz;
-	std::string out, err;
+	std::string out, err, zone;
 	int status = 0;
 	for (size_t i = 0; i < lines.size(); i++) {
 		how.input += lines[i] + "\n";
@@ -56,8 +65,11 @@ static void expect_single_runs(const char *prog, const std::string &name,
 		out += blank && one.out.empty() ? "\n" : one.out;
 		for (size_t at = 0; at < one.err.size();) {
 			size_t end = one.err.find('\n', at) + 1;
-			err += name + ": line " + std::to_string(i + 1) + ": " +
-			       one.err.substr(at + name.size() + 2, end - at - name.size() - 2);
+			std::string message = one.err.substr(at + name.size() + 2, end - at - name.size() - 2);
+			if (!of_the_zone(message))
+				err += name + ": line " + std::to_string(i + 1) + ": " + message;
+			else if (zone.empty())
+				zone = name + ": " + message;
 			at = end;
 		}
 		if (one.status != 0)
@@ -65,7 +77,7 @@ static void expect_single_runs(const char *prog, const std::string &name,
 	}
 	RunResult r = run(prog, how);
 	EXPECT_EQ(r.out, out);
-	EXPECT_EQ(r.err, err);
+	EXPECT_EQ(r.err, zone + err);
 	EXPECT_EQ(r.status, status);
 }
 
@@ -242,8 +254,8 @@ TEST(DatetosecsStream, LinesNoArgumentsCouldHold)
 			 "seconds since the Epoch: 2\n"
 			 "seconds since the Epoch: 3\n");
 	EXPECT_EQ(r.err,
-		  "datetosecs: line 2: expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
-		  "datetosecs: line 3: expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+		  "datetosecs: line 2: empty line; expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
+		  "datetosecs: line 3: the time is missing after '1/1/1970'; expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
 		  "datetosecs: line 4: invalid line '1/1/1970\\x00 0:0:0': "
 		  "holds a NUL byte\n"
 		  "datetosecs: line 5" + std::string(LONGLINE));
@@ -259,11 +271,11 @@ TEST(SecstodateStream, LinesNoArgumentsCouldHold)
 	RunResult r = run(SECSTODATE, how);
 	EXPECT_EQ(r.out, "-fromtime=01/01/1970 -fromtime=00:01\n"
 			 "-fromtime=01/01/1970 -fromtime=00:02\n");
-	EXPECT_EQ(r.err, "secstodate: line 2: expected SECONDS\n"
-			 "secstodate: line 3: expected SECONDS\n"
+	EXPECT_EQ(r.err, "secstodate: line 2: empty line; expected SECONDS\n"
+			 "secstodate: line 3: blank line; expected SECONDS\n"
 			 "secstodate: line 4: invalid line '6\\x000': holds a NUL byte\n"
 			 "secstodate: line 5" + std::string(LONGLINE) +
-			 "secstodate: line 6: expected SECONDS\n");
+			 "secstodate: line 6: nothing after '--'; expected SECONDS\n");
 	EXPECT_EQ(r.status, 1);
 }
 

@@ -78,7 +78,7 @@ bool warned()
 	static LoadedZone zone;
 	find_zone_files(zone.files, Identify::No);
 	load_zone(zone);
-	return zone.unknown;
+	return zone.fault != ZoneFault::None;
 }
 
 // A moment in each stretch between the fixture's transitions, and after.

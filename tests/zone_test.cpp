@@ -101,7 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Known, Zones, testing::Values(
 	Zone{ "CET-1CEST,M3.5.0,M10.5.0/3", false },
 	Zone{ "<-00>0<+01>-1,J1/0,J365/25", false },
 	// glibc reads the rule and ignores what follows it.
-	Zone{ "UTC0:", false },
 	Zone{ "GMT0BST,M3.5.0/1,M10.5.0,", false },
 	Zone{ "", false },
 	Zone{ ":", false },

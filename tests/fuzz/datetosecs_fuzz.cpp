@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// mktime itself, as a single run asks it, and under --strict the
 	// time's kind judged; its memory of the last call makes its answer no
 	// oracle here.
-	GlibcZone single(GlibcZone::Judge::Kind);
+	GlibcZone single;
 	(void)datetosecs.convert(operands, single);
 	(void)datetosecs.convert(operands, single, Checking::Strict);
 	return 0;

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string_view operands[1] = { *given };
 	if (find_byte(*given, '\0') == std::string_view::npos && !oracle::differs_from_strptime(std::string(*given)).empty())
 		abort();
-	GlibcZone single(GlibcZone::Judge::No);
+	GlibcZone single;
 	Answer a = secstodate.convert(operands, fuzz::zone), b = secstodate.convert(operands, fuzz::nothing),
 	       c = secstodate.convert(operands, single);
 	if (fuzz::said(a) != fuzz::said(b) || fuzz::said(b) != fuzz::said(c))
