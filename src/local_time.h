@@ -67,27 +67,27 @@ concept TimeZone = requires(Zone &zone, std::int64_t t, const Civil &wanted) {
 	{ zone.lookup(wanted) } -> std::same_as<std::optional<CivilLookup>>;
 };
 
-// The moment near t, found from a guess, whose local time is `wanted`: t
-// itself, or t moved by what its local time misses by, which is a leap
-// correction where t had the offset guessed; a second earlier for a leap
-// second, whose count is the next second's.
+// The moment whose local time is `wanted`, `wall` read as UTC, where the
+// zone has the offset: the wall time less the offset, moved by the leap
+// seconds so far, which any local time there shows; or a second either
+// way, where the wanted time or the one found is a leap second's 60.
 template <typename Zone>
-std::optional<Moment> moment_near(Zone &zone, std::int64_t t, const Civil &wanted, std::int64_t wall)
+std::optional<Moment> moment_at_offset(Zone &zone, std::int64_t wall, std::int32_t offset, const Civil &wanted)
 {
+	std::int64_t t = wall - offset;
 	std::optional<LocalTime> local = zone.local_time(t);
 	if (!local)
 		return std::nullopt;
-	if (local->civil == wanted)
-		return Moment{ t, local->offset };
-	std::int64_t miss = wall - seconds_of(local->civil);
-	std::int64_t moved = t + (miss != 0 ? miss : -1);
-	for (std::int64_t at : { moved, moved - 1 }) {
-		std::optional<LocalTime> there = zone.local_time(at);
-		if (there && there->civil == wanted)
-			return Moment{ at, there->offset };
-		if (wanted.second != 60)
-			break;
-	}
+	std::int64_t behind = t + local->offset.seconds - seconds_of(local->civil);
+	std::int64_t at = t + behind;
+	std::optional<LocalTime> there = behind == 0 ? local : zone.local_time(at);
+	if (there && there->civil == wanted)
+		return Moment{ at, there->offset };
+	if (behind == 0 && wanted.second != 60)
+		return std::nullopt;
+	for (std::int64_t next : { at + 1, at - 1 })
+		if (std::optional<LocalTime> near = zone.local_time(next); near && near->civil == wanted)
+			return Moment{ next, near->offset };
 	return std::nullopt;
 }
 
@@ -113,7 +113,7 @@ CivilLookup judge_kind(Zone &zone, const Civil &wanted, const Moment &found, std
 	if (found_has_it)
 		consider(found);
 	for (std::int32_t offset : offsets)
-		consider(moment_near(zone, wall - offset, want, wall));
+		consider(moment_at_offset(zone, wall, offset, want));
 	if (!first)
 		return { CivilKind::Skipped, found, false, found, found };
 	CivilKind kind = first->count == last->count ? CivilKind::Unique : CivilKind::Repeated;

@@ -62,6 +62,32 @@ TEST(ReplacedZoneFile, ACoprocessAnswersFromTheNewFile)
 	}
 }
 
+// A stream short of descriptors, with one free, as a first load needs:
+// the replaced file is read anew all the same, as a new process under the
+// same limit reads it, and nothing is said.
+TEST(ReplacedZoneFile, AStreamWithOneDescriptorFreeReadsTheNewFile)
+{
+	if (fixture_zones().empty())
+		GTEST_SKIP() << "no zic to make the fixture zones";
+	std::string east = read_file(fixture_zones() + "/Fixture/East");
+	std::string utc = read_file(fixture_zones() + "/Fixture/Utc");
+	for (const Program &p : programs) {
+		SCOPED_TRACE(p.name);
+		std::string folder = scratch_folder("short-of-descriptors"), zone = folder + "/Test";
+		write_file(zone, utc);
+		Coprocess c(p.path, { "-" }, "Test", { "TZDIR=" + folder }, folder + "/errors");
+		c.send(p.line);
+		EXPECT_EQ(c.receive(10000), p.utc);
+		c.leave_one_descriptor();
+		write_file(zone + ".new", east);
+		ASSERT_EQ(rename((zone + ".new").c_str(), zone.c_str()), 0);
+		c.send(p.line);
+		EXPECT_EQ(c.receive(10000), p.one_hour_east);
+		EXPECT_EQ(c.finish(), 0);
+		EXPECT_EQ(read_file(folder + "/errors"), "");
+	}
+}
+
 namespace {
 
 // A single run's line, as a new process prints it now.

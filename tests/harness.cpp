@@ -490,6 +490,16 @@ std::string Coprocess::receive(int timeout_ms)
 	return got;
 }
 
+void Coprocess::leave_one_descriptor()
+{
+	// A new descriptor is the lowest free one, which the limit must allow.
+	int lowest_free = 0;
+	while (access(("/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(lowest_free)).c_str(), F_OK) == 0)
+		lowest_free++;
+	struct rlimit limit = { static_cast<rlim_t>(lowest_free + 1), static_cast<rlim_t>(lowest_free + 1) };
+	check(prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr), "prlimit");
+}
+
 int Coprocess::finish()
 {
 	int ws = 0;

@@ -108,6 +108,8 @@ public:
 	std::string receive(int timeout_ms);
 	// Ends its input and returns its exit status.
 	int finish();
+	// Lets it open one descriptor more than it has open now, and no more.
+	void leave_one_descriptor();
 
 private:
 	int pid_ = -1, in_ = -1, out_ = -1;

@@ -11,11 +11,20 @@
 #include <gtest/gtest.h>
 
 #include "calendar.h"
+#include "system.h"
 
 using namespace epochconv;
 
+void load_other_zone_file()
+{
+	UtcZoneFile utc;
+	setenv("TZ", utc.path().c_str(), 1);
+	tzset();
+}
+
 void use_zone(const char *tz)
 {
+	load_other_zone_file();
 	if (tz == nullptr)
 		unsetenv("TZ");
 	else

@@ -27,6 +27,10 @@ inline void PrintTo(const UtcOffset &o, std::ostream *os)
 }
 }  // namespace epochconv
 
+// Makes glibc load a UTC zone file of the process's own: glibc keeps some
+// of what it fitted a rule without dates to until another zone file is
+// read, so that a zone loaded after it is as a new process loads it.
+void load_other_zone_file();
 // Makes TZ the zone of this process, as a new process would load it.
 void use_zone(const char *tz);
 
