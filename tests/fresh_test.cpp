@@ -19,6 +19,7 @@
 #include "fresh.h"
 #include "oracle.h"
 #include "stream_zone.h"
+#include "tzif.h"
 
 using namespace epochconv;
 
@@ -153,4 +154,66 @@ TEST(FreshSearch, LeapSeconds)
 	leaps.push_back(fields(117, 0, 1, 19, 0, 0));
 	leaps.push_back(fields(115, 5, 30, 20, 0, 0));
 	expect_fresh_answers("right/America/New_York", leaps);
+}
+
+namespace {
+
+// What a new process's mktime prints for the times that a change of a
+// zone file's offset backwards repeats, from 1900 to 2037: the count at
+// the offset in force at the instant of the wanted time read as UTC, which
+// is the offset before the change (the first count) in a zone west of UTC
+// and the one after it (the second) in a zone east of UTC or at it.
+// Returns how many repeated times were asked, and counts those of each
+// kind of zone.
+struct Repeats {
+	std::size_t first = 0, second = 0, asked = 0;
+};
+void expect_the_offset_at_the_time_read_as_utc(const std::string &name, Repeats &seen)
+{
+	std::vector<unsigned char> bytes = read_bytes("/usr/share/zoneinfo/" + name);
+	std::optional<Tzif> file = read_tzif(bytes);
+	if (!file || file->leap_second_count() > 0)
+		return;
+	use_zone(name.c_str());
+	static StreamZone stream;
+	stream.load();
+	for (std::size_t i = 1; i < file->transition_count(); i++) {
+		std::int64_t change = file->transition(i);
+		std::int32_t before = file->type_after(i - 1).seconds, after = file->type_after(i).seconds;
+		if (after >= before || change < start_of_year(1900) || change >= start_of_year(2038))
+			continue;
+		for (std::int64_t wall : { change + after, change + (after + before) / 2, change + before - 1 }) {
+			Civil wanted = civil_from_seconds(wall);
+			std::optional<Moment> printed = stream.moment(wanted);
+			ASSERT_TRUE(printed) << name;
+			std::int64_t expected = wall - (wall < change ? before : after);
+			EXPECT_EQ(printed->count, expected) << name << " at " << change << ", wall " << wall;
+			// The stream's search is a new process's, as a sample shows.
+			if (seen.asked % 400 == 0)
+				EXPECT_EQ(in_a_new_process(tm_of(wanted)).count, printed->count) << name << ", wall " << wall;
+			(printed->count == wall - before ? seen.first : seen.second)++;
+			seen.asked++;
+		}
+	}
+}
+
+}  // namespace
+
+TEST(FreshSearch, ARepeatedTimeHasTheOffsetAtItsTimeReadAsUtc)
+{
+	std::vector<std::string> zones = installed_zones();
+	if (zones.empty())
+		GTEST_SKIP() << "no tzdata in /usr/share/zoneinfo";
+	Repeats seen;
+	for (const std::string &zone : zones)
+		if (zone.rfind("right/", 0) != 0 && zone.rfind("posix/", 0) != 0)
+			expect_the_offset_at_the_time_read_as_utc(zone, seen);
+	// Both kinds, in thousands of changes; and the rule's two examples in a
+	// new process.
+	EXPECT_GT(seen.first, 1000u);
+	EXPECT_GT(seen.second, 1000u);
+	use_zone("America/New_York");
+	EXPECT_EQ(in_a_new_process(fields(126, 10, 1, 1, 30, 0)).count, 1793511000);
+	use_zone("Europe/Berlin");
+	EXPECT_EQ(in_a_new_process(fields(126, 9, 25, 2, 30, 0)).count, 1792891800);
 }
