@@ -66,7 +66,8 @@ plain)
 		fail "a program that cannot run: no block named: $(cat "$scratch/broken.err")"
 	;;
 faults)
-	[ "$(id -u)" -eq 0 ] || { echo "a worker without zone files needs a mount namespace, so root: skipped"; exit 77; }
+	. "$here/namespaces.sh"
+	need_mount_namespace "a worker without zone files"
 	pids=()
 	trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT
 	dask-scheduler --host 127.0.0.1 --port 0 --no-dashboard --scheduler-file "$scratch/scheduler.json" \

@@ -399,7 +399,7 @@ TEST(Output, FailedWriteIsAnError)
 
 TEST(Options, HelpStartsWithTheUsageLine)
 {
-	expect_help(DATETOSECS, USAGE, "1/1/1970");
+	expect_help(DATETOSECS, USAGE, "1/1/1970", "seconds since the Epoch: N");
 }
 
 TEST(Options, VersionIsTheProjectVersion)

@@ -282,14 +282,14 @@ void expect_write_errors(const char *prog, const std::string &name,
 	}
 }
 
-void expect_help(const char *prog, const std::string &usage,
-		 const std::string &other)
+void expect_help(const char *prog, const std::string &usage, const std::string &other, const std::string &line)
 {
 	// A long option may be cut short, as getopt_long allows.
 	for (const Args &args : { Args{ "--help" }, Args{ "--help", other }, Args{ "--he" }, Args{ other, "--h" } }) {
 		RunResult r = run(prog, args, "UTC0");
 		EXPECT_EQ(r.out.compare(0, usage.size(), usage), 0) << r.out;
 		EXPECT_NE(r.out.find("TZ"), std::string::npos);
+		EXPECT_NE(r.out.find("\n  " + line + "\n"), std::string::npos) << r.out;
 		EXPECT_NE(r.out.find("Exit status"), std::string::npos);
 		EXPECT_EQ(r.err, "");
 		EXPECT_EQ(r.status, 0);

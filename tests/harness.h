@@ -63,10 +63,10 @@ void expect_refusal(const char *prog, const RefusedRun &c);
 void expect_write_errors(const char *prog, const std::string &name,
 			 const std::vector<Args> &runs);
 
-// --help starts with the usage line; --version prints the project version
-// and the licence; --versions is no option.
-void expect_help(const char *prog, const std::string &usage,
-		 const std::string &other);
+// --help starts with the usage line and shows the output line's form;
+// --version prints the project version and the licence; --versions is no
+// option.
+void expect_help(const char *prog, const std::string &usage, const std::string &other, const std::string &line);
 void expect_version(const char *prog, const std::string &name);
 
 // Puts the folder `etc` in place of /etc for this process alone, in a mount

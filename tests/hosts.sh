@@ -11,12 +11,14 @@
 # mount over what the host's programs see); `stop_host N` kills every
 # process of host N; `cut_link N` and `mend_link N` take its link down and up.
 # Needs $scratch; sets a trap that stops every process of the hosts and
-# removes the namespaces.  Exits 77 where the machine has no network
-# namespaces, or lacks a tool.
+# removes the namespaces.  Exits 77 where the machine has no network or
+# mount namespaces, or lacks a tool.
 
 for tool in ip sshd ssh ssh-keygen unshare mount; do
 	command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] || { echo "no $tool: skipped"; exit 77; }
 done
+. "$(dirname "${BASH_SOURCE[0]}")/namespaces.sh"
+need_mount_namespace "the hosts' homes"
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
 suffix=$$
 hub=ec-hub-$suffix

@@ -215,7 +215,7 @@ TEST(Output, FailedWriteIsAnError)
 
 TEST(Options, HelpStartsWithTheUsageLine)
 {
-	expect_help(SECSTODATE, USAGE, "0");
+	expect_help(SECSTODATE, USAGE, "0", "-fromtime=MM/DD/YYYY -fromtime=HH:MM");
 }
 
 TEST(Options, VersionIsTheProjectVersion)
