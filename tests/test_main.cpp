@@ -23,6 +23,8 @@ public:
 		for (int i = 0; i < result.total_part_count(); i++)
 			if (result.GetTestPartResult(i).skipped())
 				why = result.GetTestPartResult(i).message();
+		// Its first line, without the trace of the test's scopes.
+		why = why.substr(0, why.find('\n'));
 		mkdir(folder_.c_str(), 0755);
 		std::ofstream(folder_ + "/" + test.test_suite_name() + "." + test.name()) << why << "\n";
 	}
