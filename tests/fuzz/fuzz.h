@@ -55,10 +55,15 @@ inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, s
 	close(fd);
 }
 
-// The line of a conversion, or its message.
+// The line of a conversion and its warnings, or its message.
 inline std::string said(const epochconv::Answer &answer)
 {
-	return std::string(answer ? answer->line.view() : answer.error().text().view());
+	if (!answer)
+		return std::string(answer.error().text().view());
+	std::string said(answer->line.view());
+	for (const epochconv::Warning &warning : answer->warnings.all())
+		said += std::string(warning.text().view()) + "\n";
+	return said;
 }
 
 // The operands' bytes of an input whose first byte is even; an input whose
