@@ -189,8 +189,9 @@ void expect_the_offset_at_the_time_read_as_utc(const std::string &name, Repeats 
 			std::int64_t expected = wall - (wall < change ? before : after);
 			EXPECT_EQ(printed->count, expected) << name << " at " << change << ", wall " << wall;
 			// The stream's search is a new process's, as a sample shows.
-			if (seen.asked % 400 == 0)
+			if (seen.asked % 400 == 0) {
 				EXPECT_EQ(in_a_new_process(tm_of(wanted)).count, printed->count) << name << ", wall " << wall;
+			}
 			(printed->count == wall - before ? seen.first : seen.second)++;
 			seen.asked++;
 		}
