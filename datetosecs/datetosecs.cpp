@@ -109,12 +109,14 @@ std::optional<Typo> typo_in(std::string_view arg, const Notation &notation, cons
 	return std::nullopt;
 }
 
-Warning typo_warning(std::string_view arg, const Notation &notation, const NumbersRead &read, const Typo &typo)
+void warn_of(Warnings &warnings, std::string_view arg, const Notation &notation, const NumbersRead &read,
+	     const Typo &typo)
 {
 	if (typo.kind == Typo::Kind::TextAfter)
-		return Warning(notation.what, Quoted{ arg }, "': text '", Quoted{ typo.text }, notation.after, " ignored");
-	return Warning(notation.what, Quoted{ arg }, "': the year has fewer than four digits and is read as the year ",
-		       Number{ read.numbers[2] });
+		warnings.add(notation.what, Quoted{ arg }, "': text '", Quoted{ typo.text }, notation.after, " ignored");
+	else
+		warnings.add(notation.what, Quoted{ arg },
+			     "': the year has fewer than four digits and is read as the year ", Number{ read.numbers[2] });
 }
 
 // What --strict refuses of an argument that a plain run lets through: a
@@ -190,45 +192,43 @@ Refusal nonexistent(std::string_view date, std::string_view time, const Civil &w
 		       Quoted{ zone_name(loaded) }, leaps);
 }
 
-Warning repeated(std::string_view date, std::string_view time, const CivilLookup &found)
+void warn_of_repeated(Warnings &warnings, std::string_view date, std::string_view time, const CivilLookup &found)
 {
 	using namespace std::string_view_literals;
 	bool first = found.existing().count == found.first.count;
-	return Warning("moment '", Quoted{ date }, " ", Quoted{ time }, "' occurs twice, as ", Number{ found.first.count },
-		       " and ", Number{ found.last.count }, first ? "; printing the first"sv : "; printing the second"sv);
+	warnings.add("moment '", Quoted{ date }, " ", Quoted{ time }, "' occurs twice: printing ",
+		     Number{ found.existing().count }, first ? ", the earlier, not "sv : ", the later, not "sv,
+		     Number{ first ? found.last.count : found.first.count });
 }
 
 constexpr char seconds_label[] = "seconds since the Epoch: ";
 
-Converted count_line(const Moment &moment)
+void write_count(Converted &converted, const Moment &moment)
 {
-	Converted converted{ Line(seconds_label), moment.offset, {} };
-	converted.line.append_decimal(moment.count).append('\n');
-	return converted;
+	converted.line.append(seconds_label).append_decimal(moment.count).append('\n');
+	converted.offset = moment.offset;
 }
 
 // The line for a date and a time under --strict, or why there is none:
 // the moment printed is one whose local time is the one asked for, and a
 // time that occurs twice is warned of.
 template <TimeZone Zone>
-Answer convert_strictly(std::string_view date, std::string_view time, const Civil &wanted, Zone &zone)
+Answer convert_strictly(std::string_view date, std::string_view time, const Civil &wanted, Zone &zone,
+			Warnings &warnings)
 {
 	std::optional<CivilLookup> found = zone.lookup(wanted);
 	if (!found)
 		return Failure{ unrepresentable(date, time) };
 	if (found->kind == CivilKind::Skipped)
 		return Failure{ nonexistent(date, time, wanted, zone) };
-	return Answer(MadeInPlace{}, [&] {
-		Converted converted = count_line(found->existing());
-		if (found->kind == CivilKind::Repeated)
-			converted.warnings.add(repeated(date, time, *found));
-		return converted;
-	});
+	if (found->kind == CivilKind::Repeated)
+		warn_of_repeated(warnings, date, time, *found);
+	return Answer(MadeInPlace{}, [&](Converted &converted) { write_count(converted, found->existing()); });
 }
 
 // The line for a date and a time, or why there is none.
 template <TimeZone Zone>
-Answer convert(Operands operands, Zone &zone, Checking checking)
+Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warnings)
 {
 	std::string_view date = operands[0], time = operands[1];
 	Result<DateAndTime, Refusal> read = read_date_and_time(date, time);
@@ -242,18 +242,15 @@ Answer convert(Operands operands, Zone &zone, Checking checking)
 	if (!wanted)
 		return Failure{ wanted.error() };
 	if (strict)
-		return convert_strictly(date, time, *wanted, zone);
+		return convert_strictly(date, time, *wanted, zone, warnings);
 	std::optional<Moment> found = zone.moment(*wanted);
 	if (!found)
 		return Failure{ unrepresentable(date, time) };
-	return Answer(MadeInPlace{}, [&] {
-		Converted converted = count_line(*found);
-		if (std::optional<Typo> typo = typo_in(date, date_notation, read->date))
-			converted.warnings.add(typo_warning(date, date_notation, read->date, *typo));
-		if (std::optional<Typo> typo = typo_in(time, time_notation, read->time))
-			converted.warnings.add(typo_warning(time, time_notation, read->time, *typo));
-		return converted;
-	});
+	if (std::optional<Typo> typo = typo_in(date, date_notation, read->date))
+		warn_of(warnings, date, date_notation, read->date, *typo);
+	if (std::optional<Typo> typo = typo_in(time, time_notation, read->time))
+		warn_of(warnings, time, time_notation, read->time, *typo);
+	return Answer(MadeInPlace{}, [&](Converted &converted) { write_count(converted, *found); });
 }
 
 // A plain line's answer, where the span that holds its wanted time read

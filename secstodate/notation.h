@@ -112,14 +112,12 @@ inline std::optional<PlainCount> read_plain_count(const char *line)
 	return p;
 }
 
-// The option line as a Line, written in place at a pointer, which stays
-// in a register as a line's size would not.
-inline Line option_line(const Civil &c)
+// The option line added to an empty Line, written in place at a pointer,
+// which stays in a register as a line's size would not.
+inline void append_option_line(Line &line, const Civil &c)
 {
 	static_assert(sizeof "-fromtime=MM/DD/" - 1 + decimal_words_room + sizeof " -fromtime=HH:MM" <= Line::capacity);
-	Line line;
 	line.append_in_place([&c](char *p) { return write_option_line(p, c); });
-	return line;
 }
 
 }  // namespace epochconv

@@ -67,7 +67,7 @@ Refusal malformed(std::string_view arg)
 // 1 to 9999, the years of the line's form: a count in milliseconds, say.
 // Else text after the digits is warned of.
 template <TimeZone Zone>
-Answer convert(Operands operands, Zone &zone, Checking checking)
+Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warnings)
 {
 	std::string_view arg = operands[0];
 	Result<CountRead, CountError> count = read_count(arg);
@@ -84,12 +84,11 @@ Answer convert(Operands operands, Zone &zone, Checking checking)
 	if (strict && (local->civil.year < 1 || local->civil.year > 9999))
 		return Failure{ Refusal(invalid, Quoted{ arg }, "': its year ", Number{ local->civil.year },
 					" is not 1 to 9999") };
-	return Answer(MadeInPlace{}, [&] {
-		Converted converted{ option_line(local->civil), local->offset, {} };
-		if (!after.empty())
-			converted.warnings.add(Warning("count of seconds '", Quoted{ arg }, "': text '", Quoted{ after },
-						       "' after the digits ignored"));
-		return converted;
+	if (!after.empty())
+		warnings.add("count of seconds '", Quoted{ arg }, "': text '", Quoted{ after }, "' after the digits ignored");
+	return Answer(MadeInPlace{}, [&](Converted &converted) {
+		append_option_line(converted.line, local->civil);
+		converted.offset = local->offset;
 	});
 }
 

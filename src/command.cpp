@@ -162,10 +162,10 @@ Status stream(const Program &program, const CommandLine &line)
 
 // The warnings of a conversion, then of an extra operand, and last of the
 // zone, where its answer may come of a zone at fault.
-void report_warnings(const Program &program, const Converted &converted, std::optional<std::string_view> extra,
-		     GlibcZone &zone)
+void report_warnings(const Program &program, const Converted &converted, const Warnings &warnings,
+		     std::optional<std::string_view> extra, GlibcZone &zone)
 {
-	for (const Warning &warning : converted.warnings.all())
+	for (const Warning &warning : warnings.all())
 		report(program.name, warning_text(warning));
 	if (extra)
 		report(program.name, warning_text(extra_operand_warning(*extra)));
@@ -181,7 +181,8 @@ Status single_run(const Program &program, const CommandLine &line)
 		report(program.name, zone_refusal(zone.loaded()).text());
 		return Status::Failed;
 	}
-	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, line.checking);
+	Warnings warnings;
+	Answer answer = program.convert({ line.operands.data(), program.operand_count }, zone, warnings, line.checking);
 	// One message a run where it is refused: an extra operand is named only
 	// where the others were converted.
 	std::optional<std::string_view> extra;
@@ -193,7 +194,7 @@ Status single_run(const Program &program, const CommandLine &line)
 		report(program.name, answer.error().text());
 		return Status::Failed;
 	}
-	report_warnings(program, *answer, extra, zone);
+	report_warnings(program, *answer, warnings, extra, zone);
 	return write_output(program, answer->line);
 }
 

@@ -2,8 +2,8 @@
 // conversion; and the texts and statuses both programs share.
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string_view>
 
@@ -30,34 +30,40 @@ enum class Checking { AsGlibc, Strict };
 // One line of output, its newline included.
 using Line = Text<64>;
 
-// What a conversion warns of where it answers all the same, as what is
-// most often a typo: at most one note for each operand.
+// What conversions warn of where they answer all the same, as what is
+// most often a typo: at most one for each operand of a conversion, kept
+// by its caller, who writes them where the answer stands and clears them
+// for the next, so that an answer stays small enough to copy in place.
 class Warnings {
 public:
-	void add(const Warning &warning)
+	// Made without zeroing the notes, which only count_ of are read.
+	Warnings() {}
+	template <typename... Parts>
+	void add(const Parts &...parts)
 	{
-		if (count_ < notes_.size())
-			notes_[count_++] = warning;
+		if (count_ < max_operands)
+			new (&notes_[count_++]) Warning(parts...);
 	}
-	std::span<const Warning> all() const { return { notes_.data(), count_ }; }
+	std::span<const Warning> all() const { return { notes_, count_ }; }
+	void clear() { count_ = 0; }
 
 private:
-	std::array<Warning, max_operands> notes_;
+	Warning notes_[max_operands];
 	std::size_t count_ = 0;
 };
 
 struct Converted {
 	Line line;
-	// The zone's offset there: an answer of UTC or of standard time may
-	// come of a zone glibc read otherwise than its user meant.
+	// The zone's offset there: an answer of UTC may come of a zone glibc
+	// read otherwise than its user meant.
 	UtcOffset offset;
-	Warnings warnings;
 };
 
 // The line, or why there is none.  The pieces of a refusal or a warning
 // are views into the operands, so it must be written before they go: in a
 // stream, before the next line is read over them.
 using Answer = Result<Converted, Refusal>;
+static_assert(sizeof(Answer) <= 128, "an answer is copied without a call to memcpy");
 
 // The exit statuses: every conversion made; an argument, a line, a write or
 // the zone refused; the command line wrong.
@@ -146,21 +152,22 @@ struct Program {
 	std::string_view too_few;  // what a command line with some, but fewer, lacks
 	// The conversion, compiled for each zone: once in a single run, for
 	// each line in a stream.
-	Answer (*convert_once)(Operands operands, GlibcZone &zone, Checking checking);
-	Answer (*convert_each)(Operands operands, StreamZone &zone, Checking checking);
+	Answer (*convert_once)(Operands operands, GlibcZone &zone, Checking checking, Warnings &warnings);
+	Answer (*convert_each)(Operands operands, StreamZone &zone, Checking checking, Warnings &warnings);
 	// A stream line of the common form, as glibc reads it, answered whole
 	// from the bytes at `line`, where it starts, of which plain_reach can
 	// be read: its line written at `out`, which has room for a Line; none
 	// for any other line, which convert then answers.
 	PlainAnswer (*answer_plain)(const char *line, StreamZone &zone, char *out);
 
-	Answer convert(Operands operands, GlibcZone &zone, Checking checking = Checking::AsGlibc) const
+	// The conversion's answer, and its warnings added to those given.
+	Answer convert(Operands operands, GlibcZone &zone, Warnings &warnings, Checking checking = Checking::AsGlibc) const
 	{
-		return convert_once(operands, zone, checking);
+		return convert_once(operands, zone, checking, warnings);
 	}
-	Answer convert(Operands operands, StreamZone &zone, Checking checking = Checking::AsGlibc) const
+	Answer convert(Operands operands, StreamZone &zone, Warnings &warnings, Checking checking = Checking::AsGlibc) const
 	{
-		return convert_each(operands, zone, checking);
+		return convert_each(operands, zone, checking, warnings);
 	}
 };
 

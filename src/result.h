@@ -2,6 +2,7 @@
 // returns where C would return a flag and fill an out-parameter.
 #pragma once
 
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -30,11 +31,22 @@ class [[nodiscard]] Result {
 public:
 	constexpr Result(const T &value) : ok_(true), value_(value) {}
 	constexpr Result(const Failure<E> &failure) : ok_(false), error_(failure.error) {}
-	// The value make returns, with no copy: a copy just after the bytes
-	// were written one by one would wait for each to be stored.
-	template <typename Make>
-	constexpr Result(MadeInPlace, Make make) : ok_(true), value_(make())
+	// The value written where it is held, with no copy: a copy just after
+	// the bytes were written one by one would wait for each to be stored,
+	// and a large one would be a call to memcpy.  fill gets the value made
+	// by its default constructor.
+	template <typename Fill>
+	Result(MadeInPlace, Fill fill) : ok_(true)
 	{
+		::new (static_cast<void *>(&value_)) T;
+		fill(value_);
+	}
+	// A failure in place of what it held, with no copy of a result.
+	constexpr Result &operator=(const Failure<E> &failure)
+	{
+		ok_ = false;
+		error_ = failure.error;
+		return *this;
 	}
 
 	constexpr explicit operator bool() const { return ok_; }

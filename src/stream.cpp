@@ -154,7 +154,8 @@ struct LineAnswer {
 	std::string_view extra;
 };
 
-LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine &line, Checking checking)
+LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine &line, Checking checking,
+		       Warnings &warnings)
 {
 	static_assert(max_line == 4096, "the message names the limit");
 	// Under --strict no line is converted in a zone glibc reads otherwise
@@ -177,12 +178,14 @@ LineAnswer answer_line(const Program &program, StreamZone &zone, const InputLine
 	std::string_view extra = given > program.operand_count ? split.fields[first + program.operand_count] : std::string_view();
 	// Under --strict an extra field is refused, where the operands convert.
 	if (!extra.empty() && checking == Checking::Strict) {
-		Answer answer = program.convert(operands, zone, checking);
-		return { answer ? Answer(Failure{ extra_operand_refusal(extra) }) : answer, {} };
+		Answer answer = program.convert(operands, zone, warnings, checking);
+		if (answer)
+			answer = Failure{ extra_operand_refusal(extra) };
+		return { answer, {} };
 	}
 	// The common line's answer is made where it is returned: a copy of it
 	// just written would cost every line.
-	return { program.convert(operands, zone, checking), extra };
+	return { program.convert(operands, zone, warnings, checking), extra };
 }
 
 // Reports what ended the stream, after the lines before it where the read
@@ -210,12 +213,12 @@ Result<Done, StreamError> report_line(const Program &program, Output &out, std::
 // A line's answer on the output, or the refusal's empty line there and its
 // message; whether it was refused.
 Result<bool, StreamError> put_answer(const Program &program, Output &out, std::uint64_t number,
-				     const LineAnswer &line, Refused refused)
+				     const LineAnswer &line, const Warnings &warnings, Refused refused)
 {
 	// Warnings only where the operands were converted: a refused line gets
 	// one message.
 	if (line.answer) {
-		for (const Warning &warning : line.answer->warnings.all()) {
+		for (const Warning &warning : warnings.all()) {
 			Result<Done, StreamError> warned = report_line(program, out, number, warning_text(warning));
 			if (!warned)
 				return Failure{ warned.error() };
@@ -275,6 +278,8 @@ struct StreamRun {
 	LineReader in;
 	std::uint64_t number = 0, since_recheck = 0;
 	bool refused_any = false;
+	// What the line being answered warns of.
+	Warnings warnings;
 	// A plain line is one that the conversion takes as glibc reads it.
 	bool plain = setup.reading == Reading::Fast && setup.checking == Checking::AsGlibc && program.answer_plain;
 
@@ -307,8 +312,9 @@ struct StreamRun {
 			since_recheck = 0;
 		}
 		zone.start_line();
-		Result<bool, StreamError> refused =
-			put_answer(program, out, number, answer_line(program, zone, line, setup.checking), setup.refused);
+		warnings.clear();
+		Result<bool, StreamError> refused = put_answer(
+			program, out, number, answer_line(program, zone, line, setup.checking, warnings), warnings, setup.refused);
 		if (!refused)
 			return Failure{ refused.error() };
 		refused_any |= *refused;

@@ -25,12 +25,13 @@ Message Words::text() const
 {
 	Message message;
 	for (unsigned i = 0, n = 0; i < count_; i++) {
+		std::string_view part(data_[i], size_[i]);
 		if (kind_[i] == Kind::Quoted)
-			message.append(quote(parts_[i]));
+			message.append(quote(part));
 		else if (kind_[i] == Kind::Number)
 			message.append(Decimal(number_[n++]));
 		else
-			message.append(parts_[i]);
+			message.append(part);
 	}
 	return message;
 }

@@ -468,8 +468,9 @@ struct Number {
 };
 
 // A message kept as its pieces, text, operands to quote and numbers, until
-// it is written: small enough to return and copy as plain data.  The
-// pieces are views, valid as long as the texts they view.
+// it is written: small enough to return and copy as plain data, no more
+// than the 128 bytes a compiler copies without calling memcpy.  The pieces
+// are views, valid as long as the texts they view.
 class Words {
 public:
 	template <typename... Parts>
@@ -481,28 +482,35 @@ public:
 	Message text() const;
 
 private:
-	static constexpr std::size_t max_parts = 10, max_numbers = 2;
+	static constexpr std::size_t max_parts = 8, max_numbers = 2;
 	enum class Kind : unsigned char { Plain, Quoted, Number };
 	template <std::size_t M>
 	constexpr void add(const char (&literal)[M]) { add(std::string_view(literal, M - 1)); }
-	constexpr void add(std::string_view part) { add(Kind::Plain, part); }
-	constexpr void add(Quoted quoted) { add(Kind::Quoted, quoted.operand); }
+	constexpr void add(std::string_view part) { add(Kind::Plain, part, 0xffff); }
+	// A quoted operand shows its first quote_max bytes, and "..." where
+	// there are more: a byte more is all it keeps of their count.
+	constexpr void add(Quoted quoted) { add(Kind::Quoted, quoted.operand, quote_max + 1); }
 	constexpr void add(Number number)
 	{
 		number_[numbers_++] = number.value;
-		add(Kind::Number, {});
+		add(Kind::Number, {}, 0);
 	}
-	constexpr void add(Kind kind, std::string_view part)
+	constexpr void add(Kind kind, std::string_view part, std::size_t most)
 	{
 		kind_[count_] = kind;
-		parts_[count_++] = part;
+		data_[count_] = part.data();
+		size_[count_++] = static_cast<std::uint16_t>(part.size() < most ? part.size() : most);
 	}
 
-	std::string_view parts_[max_parts];
-	Kind kind_[max_parts]{};
-	std::int64_t number_[max_numbers]{};
+	// Only the first count_ parts and numbers_ numbers are ever read, so
+	// that a message is made without zeroing the rest.
+	const char *data_[max_parts];
+	std::uint16_t size_[max_parts];
+	Kind kind_[max_parts];
+	std::int64_t number_[max_numbers];
 	unsigned char count_ = 0, numbers_ = 0;
 };
+static_assert(sizeof(Words) <= 128);
 
 // Why there is no answer, and what an answer was given despite.
 using Refusal = Words;

@@ -306,8 +306,8 @@ TEST(Strict, TakesWhatIsRight)
 		{ UTC, { "1/1/0001", "0:0:0" } },     { UTC, { "1/1/+01000", "0:0:0" } },
 		{ UTC, { "4/30/2026", "0:59:59" } },
 		{ NEWYORK, { "11/1/2026", "1:30:00" },
-		  "datetosecs: warning: moment '11/1/2026 1:30:00' occurs twice, as 1793511000 and 1793514600; printing the "
-		  "first\n" },
+		  "datetosecs: warning: moment '11/1/2026 1:30:00' occurs twice: printing 1793511000, the earlier, not "
+		  "1793514600\n" },
 		{ NEWYORK, { "3/8/2026", "3:00:00" } }, { NEWYORK, { "3/8/2026", "1:59:59" } },
 	};
 	for (const auto &c : cases) {

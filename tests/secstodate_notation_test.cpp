@@ -103,7 +103,9 @@ TEST(OptionLine, AsStrftimeWritesItInEveryYear)
 		tm.tm_hour = civil.hour;
 		tm.tm_min = civil.minute;
 		tm.tm_sec = civil.second;
-		ASSERT_EQ(std::string(option_line(civil).view()), strftime_line(tm)) << year;
+		Line line;
+		append_option_line(line, civil);
+		ASSERT_EQ(std::string(line.view()), strftime_line(tm)) << year;
 	};
 	for (std::int64_t year = -10000; year <= 12000; year++)
 		ASSERT_NO_FATAL_FAILURE(expect_year(year));
@@ -128,7 +130,8 @@ void expect_converted_as_strptime_and_strftime(const std::string &text, Zone &zo
 {
 	SCOPED_TRACE(testing::PrintToString(text));
 	std::string_view operand = text;
-	Answer answer = secstodate.convert(Operands(&operand, 1), zone);
+	Warnings warnings;
+	Answer answer = secstodate.convert(Operands(&operand, 1), zone, warnings);
 	std::tm tm;
 	std::memset(&tm, 0, sizeof tm);
 	oracle::Value value = oracle::value_of(text);

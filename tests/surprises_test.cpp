@@ -152,10 +152,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, Surprises, testing::Values(
 	Surprise{ DATETOSECS, "EST5EDT,M13.2.0,M11.1.0", { "--strict" }, { "7/4/2026", "12:00:00" }, "", 1,
 		  "time zone rule 'EST5EDT,M13.2.0,M11.1.0' is read only up to 'M13.2.0,M11.1.0'", true },
 	Surprise{ DATETOSECS, NEWYORK, { "--strict" }, { "11/1/2026", "1:30:00" }, count(1793511000), 0,
-		  "warning: moment '11/1/2026 1:30:00' occurs twice, as 1793511000 and 1793514600; printing the first" },
+		  "warning: moment '11/1/2026 1:30:00' occurs twice: printing 1793511000, the earlier, not 1793514600" },
 	Surprise{ DATETOSECS, "Europe/Berlin", { "--strict" }, { "10/25/2026", "2:30:00" }, count(1792891800), 0,
-		  "warning: moment '10/25/2026 2:30:00' occurs twice, as 1792888200 and 1792891800; printing the "
-		  "second" },
+		  "warning: moment '10/25/2026 2:30:00' occurs twice: printing 1792891800, the later, not 1792888200" },
 	Surprise{ DATETOSECS, NEWYORK, {}, { "11/1/2026", "1:30:00" }, count(1793511000), 0, "" }));
 
 // Messages that say what is wrong, not only where.
@@ -185,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(StrictJudging, Surprises, testing::Values(
 	Surprise{ DATETOSECS, "GMT0BST", { "--strict" }, { "3/14/2038", "3:0:0" }, count(2152162800), 0, "" },
 	Surprise{ DATETOSECS, "<+03>-3<+04>", { "--strict" }, { "3/14/2038", "3:0:0" }, count(2152162800), 0, "" },
 	Surprise{ DATETOSECS, "<+00>+23:59<A-B>", { "--strict" }, { "11/1/9998", "1:0:0" }, count(253365512400), 0,
-		  "warning: moment '11/1/9998 1:0:0' occurs twice, as 253365512400 and 253365516000; printing the first" },
+		  "warning: moment '11/1/9998 1:0:0' occurs twice: printing 253365512400, the earlier, not 253365516000" },
 	Surprise{ DATETOSECS, "right/Africa/Cairo", { "--strict" }, { "10/1/1972", "2:0:0" }, count(86745601), 0,
-		  "warning: moment '10/1/1972 2:0:0' occurs twice, as 86742001 and 86745601; printing the second" }));
+		  "warning: moment '10/1/1972 2:0:0' occurs twice: printing 86745601, the later, not 86742001" }));
 
 // posixrules of Antarctica/Troll, whose footer glibc follows for a rule
 // without dates after 2037.
@@ -198,7 +197,7 @@ TEST(Surprises, StrictKeepsMktimesCountUnderAnotherPosixrules)
 	std::string folder = scratch_folder("troll");
 	write_file(folder + "/posixrules", read_bytes("/usr/share/zoneinfo/Antarctica/Troll"));
 	Surprise c{ DATETOSECS, "CET-1CEST", { "--strict" }, { "1/19/2038", "3:14:8" }, count(2147483648), 0,
-		    "warning: moment '1/19/2038 3:14:8' occurs twice, as 2147480048 and 2147483648; printing the second",
+		    "warning: moment '1/19/2038 3:14:8' occurs twice: printing 2147483648, the later, not 2147480048",
 		    false, Runs::Both, { "TZDIR=" + folder } };
 	expect_said(run(c.prog, single_run(c)), c, false);
 	expect_said(run(c.prog, stream_line(c)), c, true);

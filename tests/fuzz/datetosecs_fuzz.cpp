@@ -18,14 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		for (char separator : { '/', ':' })
 			if (!oracle::differs_from_sscanf(std::string(operand), separator).empty())
 				abort();
-	Answer a = datetosecs.convert(operands, fuzz::zone), b = datetosecs.convert(operands, fuzz::nothing);
-	if (fuzz::said(a) != fuzz::said(b))
+	if (fuzz::said(datetosecs, operands, fuzz::zone) != fuzz::said(datetosecs, operands, fuzz::nothing))
 		abort();
 	// mktime itself, as a single run asks it, and under --strict the
 	// time's kind judged; its memory of the last call makes its answer no
 	// oracle here.
 	GlibcZone single;
-	(void)datetosecs.convert(operands, single);
-	(void)datetosecs.convert(operands, single, Checking::Strict);
+	(void)fuzz::said(datetosecs, operands, single);
+	(void)fuzz::said(datetosecs, operands, single, Checking::Strict);
 	return 0;
 }

@@ -56,12 +56,16 @@ inline void as_stream(const epochconv::Program &program, const uint8_t *bytes, s
 }
 
 // The line of a conversion and its warnings, or its message.
-inline std::string said(const epochconv::Answer &answer)
+template <typename Zone>
+std::string said(const epochconv::Program &program, epochconv::Operands operands, Zone &zone,
+		 epochconv::Checking checking = epochconv::Checking::AsGlibc)
 {
+	epochconv::Warnings warnings;
+	epochconv::Answer answer = program.convert(operands, zone, warnings, checking);
 	if (!answer)
 		return std::string(answer.error().text().view());
 	std::string said(answer->line.view());
-	for (const epochconv::Warning &warning : answer->warnings.all())
+	for (const epochconv::Warning &warning : warnings.all())
 		said += std::string(warning.text().view()) + "\n";
 	return said;
 }

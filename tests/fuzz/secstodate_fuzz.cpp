@@ -15,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (find_byte(*given, '\0') == std::string_view::npos && !oracle::differs_from_strptime(std::string(*given)).empty())
 		abort();
 	GlibcZone single;
-	Answer a = secstodate.convert(operands, fuzz::zone), b = secstodate.convert(operands, fuzz::nothing),
-	       c = secstodate.convert(operands, single);
-	if (fuzz::said(a) != fuzz::said(b) || fuzz::said(b) != fuzz::said(c))
+	std::string a = fuzz::said(secstodate, operands, fuzz::zone), b = fuzz::said(secstodate, operands, fuzz::nothing),
+		    c = fuzz::said(secstodate, operands, single);
+	if (a != b || b != c)
 		abort();
 	return 0;
 }
