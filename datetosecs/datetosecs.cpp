@@ -4,9 +4,9 @@
 #include <climits>
 
 #include "datetosecs.h"
-#include "glibc_zone.h"
-#include "notation.h"
-#include "stream_zone.h"
+#include "glibc/glibc_zone.h"
+#include "date_and_time.h"
+#include "stream/stream_zone.h"
 
 namespace epochconv {
 namespace {
@@ -253,21 +253,16 @@ Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warni
 	return Answer(MadeInPlace{}, [&](Converted &converted) { write_count(converted, *found); });
 }
 
-// A plain line's answer, where the span that holds its wanted time read
-// as UTC holds the moment too, as mktime's first guess finds it: the
-// conversion's answer, found from the year's spans.
+// A plain line's answer, where its year's spans hold its moment at once:
+// the conversion's answer, as the zone finds it.
 PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 {
 	static_assert(plain_reach >= 24);
 	std::optional<PlainDateTime> plain = read_plain_date_time(line);
 	if (!plain)
 		return {};
-	const YearSpans *year = zone.year_spans(plain->year);
-	if (!year)
-		return {};
-	int day = day_of_year(year->leap, plain->month, plain->day);
-	std::optional<std::int64_t> count =
-		year->first_guess(((day * 24 + plain->hour) * 60 + plain->minute) * 60 + plain->second);
+	std::optional<std::int64_t> count = zone.plain_moment(
+		{ plain->year, plain->month, plain->day, plain->hour, plain->minute, plain->second });
 	if (!count)
 		return {};
 	__builtin_memcpy(out, seconds_label, sizeof seconds_label - 1);

@@ -2,7 +2,7 @@
 // the tests and the fuzzing target.
 #pragma once
 
-#include "program.h"
+#include "command/program.h"
 
 namespace epochconv {
 extern const Program datetosecs;

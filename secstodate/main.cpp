@@ -1,6 +1,6 @@
 // secstodate: main hands its arguments to the command line both programs share.
 #include "secstodate.h"
-#include "command.h"
+#include "command/command.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "secstodate.h"
-#include "glibc_zone.h"
-#include "notation.h"
-#include "stream_zone.h"
+#include "glibc/glibc_zone.h"
+#include "count_and_line.h"
+#include "stream/stream_zone.h"
 
 namespace epochconv {
 namespace {
@@ -92,46 +92,18 @@ Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warni
 	});
 }
 
-// The UTC year of a count, from its year spans: a guess by the mean
-// Gregorian year from year 1 on is at most one year off, and checked.
-const YearSpans *year_spans_of(std::int64_t count, StreamZone &zone)
-{
-	constexpr std::int64_t year_1 = -62135596800;  // 0001-01-01 00:00:00 UTC
-	if (count < year_1)
-		return nullptr;
-	std::int64_t year = 1 + static_cast<std::int64_t>(static_cast<std::uint64_t>(count - year_1) / 31556952);
-	const YearSpans *spans = zone.year_spans(year);
-	if (spans && count < spans->start)
-		spans = zone.year_spans(year - 1);
-	else if (spans && count - spans->start >= spans->length())
-		spans = zone.year_spans(year + 1);
-	if (!spans || count < spans->start || count - spans->start >= spans->length())
-		return nullptr;
-	return spans;
-}
-
 // A plain line's answer, where its local time lies in the count's own UTC
-// year: the conversion's answer, from the year's spans.
+// year: the conversion's answer, as the zone finds it.
 PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 {
 	static_assert(plain_reach >= 24);
 	std::optional<PlainCount> plain = read_plain_count(line);
 	if (!plain)
 		return {};
-	const YearSpans *year = year_spans_of(plain->count, zone);
-	if (!year)
+	std::optional<Civil> local = zone.plain_local(plain->count);
+	if (!local)
 		return {};
-	auto into = static_cast<std::int32_t>(plain->count - year->start);
-	std::int32_t local = into + year->offset[year->span_of(into)];
-	if (local < 0 || local >= year->length())
-		return {};
-	constexpr std::uint32_t day = seconds_per_day;
-	auto second = static_cast<std::uint32_t>(local);
-	MonthDay date = month_days[year->leap][second / day];
-	second %= day;
-	Civil civil{ year->year, date.month, date.day, static_cast<int>(second / 3600),
-		     static_cast<int>(second / 60 % 60), 0 };
-	return { plain->taken, write_option_line(out, civil) };
+	return { plain->taken, write_option_line(out, *local) };
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "calendar.h"
+#include "ground/calendar.h"
 #include "oracle.h"
 
 using namespace epochconv;

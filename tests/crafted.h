@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "local_time.h"
+#include "ground/local_time.h"
 
 // A leap second's record: its time, and the correction from then on.
 struct CraftedLeap {

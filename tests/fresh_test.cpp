@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "calendar.h"
-#include "zone.h"
-#include "fresh.h"
+#include "ground/calendar.h"
+#include "glibc/zone.h"
+#include "stream/fresh.h"
 #include "oracle.h"
-#include "stream_zone.h"
-#include "tzif.h"
+#include "stream/stream_zone.h"
+#include "zonefiles/tzif.h"
 
 using namespace epochconv;
 

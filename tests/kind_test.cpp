@@ -13,10 +13,10 @@
 #include <set>
 #include <vector>
 
-#include "glibc_zone.h"
+#include "glibc/glibc_zone.h"
 #include "oracle.h"
-#include "stream_zone.h"
-#include "tzif.h"
+#include "stream/stream_zone.h"
+#include "zonefiles/tzif.h"
 
 using namespace epochconv;
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "stream.h"
+#include "command/lines.h"
 
 using namespace epochconv;
 

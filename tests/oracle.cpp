@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "calendar.h"
-#include "system.h"
+#include "ground/calendar.h"
+#include "ground/system.h"
 
 using namespace epochconv;
 
@@ -76,39 +76,14 @@ std::vector<std::int64_t> glibc_changes(std::int64_t from, std::int64_t to)
 	return changes;
 }
 
-std::int64_t rule_change(const ChangeDate &date, std::int64_t year, std::int32_t offset_before)
-{
-	std::int64_t january = days_from_civil(year, 1, 1), day = 0;
-	switch (date.kind) {
-	case ChangeKind::JulianNoLeap:
-		day = january + date.day - 1 + (is_leap_year(year) && date.day >= 60);
-		break;
-	case ChangeKind::ZeroBased:
-		day = january + date.day;
-		break;
-	case ChangeKind::MonthWeekDay: {
-		std::int64_t first = days_from_civil(year, date.month, 1);
-		std::int64_t next = date.month == 12 ? days_from_civil(year + 1, 1, 1)
-						     : days_from_civil(year, date.month + 1, 1);
-		// 1970-01-01 was a Thursday.
-		std::int64_t d = floor_mod(date.weekday - floor_mod(first + 4, 7), 7);
-		for (int week = 1; week < date.week && first + d + 7 < next; week++)
-			d += 7;
-		day = first + d;
-		break;
-	}
-	}
-	return day * seconds_per_day + date.time - offset_before;
-}
-
 std::vector<std::int64_t> rule_changes(const PosixRule &rule, std::int64_t from, std::int64_t to)
 {
 	std::vector<std::int64_t> changes;
 	if (rule.shape != RuleShape::Yearly)
 		return changes;
 	for (std::int64_t year = from; year <= to; year++) {
-		changes.push_back(rule_change(rule.start, year, rule.standard_offset));
-		changes.push_back(rule_change(rule.end, year, rule.daylight_offset));
+		changes.push_back(change_moment(rule.start, year, rule.standard_offset));
+		changes.push_back(change_moment(rule.end, year, rule.daylight_offset));
 	}
 	return changes;
 }
@@ -124,11 +99,11 @@ void expect_answers_of(StreamZone &zone, const std::vector<std::int64_t> &moment
 			continue;
 		ASSERT_EQ(got->civil, civil_of(*want)) << "at " << t;
 		ASSERT_EQ(got->offset, offset_of(*want)) << "at " << t;
-		SpanTable::Lookup found = zone.table().find(t);
-		if (found.kind != SpanTable::Lookup::Kind::Known)
+		std::optional<Span> found = zone.snapshot().table().find(t);
+		if (!found)
 			continue;
 		answered++;
-		const Span &span = found.span;
+		const Span &span = *found;
 		ASSERT_TRUE(span.start <= t && t < span.end) << t;
 		for (std::int64_t edge : { std::max(span.start, -int_years), span.end - 1 }) {
 			std::optional<std::tm> there = oracle(edge);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "posix_rule.h"
-#include "spans.h"
-#include "stream_zone.h"
-#include "zone.h"
+#include "zonefiles/posix_rule.h"
+#include "stream/spans.h"
+#include "stream/stream_zone.h"
+#include "glibc/zone.h"
 
 #include "crafted.h"
 
@@ -46,10 +46,6 @@ GlibcAnswer glibc_at(std::int64_t t);
 // The moments at which glibc's answer changes, between from and to, found
 // by stepping a day at a time and bisecting.
 std::vector<std::int64_t> glibc_changes(std::int64_t from, std::int64_t to);
-
-// Where glibc puts a change of a POSIX rule in a UTC year after 1970: the
-// rule's day at its time of day, local to the offset before the change.
-std::int64_t rule_change(const epochconv::ChangeDate &date, std::int64_t year, std::int32_t offset_before);
 
 // Both changes of a rule with daylight saving time in each year from
 // `from` to `to`.

@@ -17,8 +17,8 @@
 #include "generated.h"
 #include "oracle.h"
 #include "secstodate/secstodate.h"
-#include "stream.h"
-#include "stream_zone.h"
+#include "command/lines.h"
+#include "stream/stream_zone.h"
 
 using namespace epochconv;
 
@@ -57,7 +57,7 @@ Ran run_in_zone(const Program &program, const char *tz, const std::string &input
 std::vector<std::int64_t> changes_of(StreamZone &zone, std::int64_t year)
 {
 	std::vector<std::int64_t> changes;
-	if (const YearSpans *spans = zone.year_spans(year))
+	if (const YearSpans *spans = zone.snapshot().year_spans(year))
 		for (std::size_t i = 1; i < spans->spans; i++)
 			changes.push_back(spans->start + spans->bound[i]);
 	return changes;
@@ -210,7 +210,7 @@ TEST(YearSpans, AreTheTablesSpans)
 		(void)zone->load();
 		for (int i = 0; i < 200; i++) {
 			std::int64_t year = g.chance(50) ? g.between(1900, 2100) : g.between(1, 9999);
-			const YearSpans *spans = zone->year_spans(year);
+			const YearSpans *spans = zone->snapshot().year_spans(year);
 			if (!spans)
 				continue;
 			ASSERT_EQ(spans->start, start_of_year(year));
@@ -233,5 +233,5 @@ TEST(YearSpans, AreTheTablesSpans)
 	auto zone = std::make_unique<StreamZone>();
 	(void)zone->load();
 	for (std::int64_t year : { 1, 1900, 1970, 2026, 2100, 9999 })
-		EXPECT_NE(zone->year_spans(year), nullptr) << year;
+		EXPECT_NE(zone->snapshot().year_spans(year), nullptr) << year;
 }

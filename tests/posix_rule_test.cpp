@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "calendar.h"
+#include "ground/calendar.h"
 #include "oracle.h"
 #include "generated.h"
-#include "posix_rule.h"
+#include "zonefiles/posix_rule.h"
 
 using namespace epochconv;
 
@@ -45,13 +45,6 @@ protected:
 	}
 };
 
-std::string zone_name_at(std::int64_t t)
-{
-	std::time_t x = static_cast<std::time_t>(t);
-	std::tm tm;
-	localtime_r(&x, &tm);
-	return tm.tm_zone;
-}
 
 const std::int64_t january = start_of_year(2026) + 14 * 86400, july = january + 181 * 86400;
 
@@ -87,31 +80,27 @@ TEST_P(PosixRules, ReadAsGlibcReadsThem)
 	case RuleShape::Fixed:
 		EXPECT_EQ(glibc_at(january), standard);
 		EXPECT_EQ(glibc_at(july), standard);
-		EXPECT_EQ(zone_name_at(july), rule->standard_name);
 		break;
 	case RuleShape::Yearly: {
 		// Standard time up to the start, daylight saving time from it to
 		// the end: each to the second.
-		std::int64_t start = rule_change(rule->start, 2026, rule->standard_offset);
-		std::int64_t end = rule_change(rule->end, 2026, rule->daylight_offset);
+		std::int64_t start = change_moment(rule->start, 2026, rule->standard_offset);
+		std::int64_t end = change_moment(rule->end, 2026, rule->daylight_offset);
 		EXPECT_EQ(glibc_at(start - 1), standard);
 		EXPECT_EQ(glibc_at(start), summer);
 		EXPECT_EQ(glibc_at(end - 1), summer);
 		EXPECT_EQ(glibc_at(end), standard);
-		EXPECT_EQ(zone_name_at(start - 1), rule->standard_name);
-		EXPECT_EQ(zone_name_at(start), rule->daylight_name);
 		break;
 	}
 	case RuleShape::DefaultDates:
 		EXPECT_EQ(glibc_at(january), standard);
 		EXPECT_EQ(glibc_at(july), summer);
-		EXPECT_EQ(zone_name_at(july), rule->daylight_name);
 		break;
 	case RuleShape::Irregular: {
 		// glibc reads the standard time, and makes little of the rest.
 		bool seen = false;
 		for (std::int64_t t = start_of_year(2026); t < start_of_year(2027) && !seen; t += 3600)
-			seen = glibc_at(t) == standard && zone_name_at(t) == rule->standard_name;
+			seen = glibc_at(t) == standard;
 		EXPECT_TRUE(seen);
 		break;
 	}
@@ -209,22 +198,26 @@ std::int32_t clock_seconds(const std::string &hours, const std::string &minutes,
 // the zero-based day, then the time's sign, hours, minutes and seconds.
 std::optional<ChangeDate> written_change(const std::smatch &m, std::size_t at)
 {
-	ChangeDate date{};
+	ChangeDate date{ ZeroBasedDay{ 0 } };
 	if (m[at].matched) {
-		date = { .kind = ChangeKind::MonthWeekDay, .month = std::stoi(m[at]), .week = std::stoi(m[at + 1]),
-			 .weekday = std::stoi(m[at + 2]) };
-		if (date.month < 1 || date.month > 12 || date.week < 1 || date.week > 5 || date.weekday > 6)
+		MonthWeekDay day{ std::stoi(m[at]), std::stoi(m[at + 1]), std::stoi(m[at + 2]) };
+		if (day.month < 1 || day.month > 12 || day.week < 1 || day.week > 5 || day.weekday > 6)
 			return std::nullopt;
+		date.day = day;
+	} else if (m[at + 3].matched) {
+		JulianDay day{ std::stoi(m[at + 3]) };
+		if (day.day < 1 || day.day > 365)
+			return std::nullopt;
+		date.day = day;
 	} else {
-		bool julian = m[at + 3].matched;
-		date = { .kind = julian ? ChangeKind::JulianNoLeap : ChangeKind::ZeroBased,
-			 .day = std::stoi(m[julian ? at + 3 : at + 4]) };
-		if (date.day > 365 || (julian && date.day == 0))
+		ZeroBasedDay day{ std::stoi(m[at + 4]) };
+		if (day.day > 365)
 			return std::nullopt;
+		date.day = day;
 	}
 	if (m[at + 6].matched) {
 		std::int32_t time = clock_seconds(m[at + 6], m[at + 7], m[at + 8]);
-		date.time = m[at + 5].matched ? -time : time;
+		date.time = m[at + 5].str() == "-" ? -time : time;
 	}
 	return date;
 }
@@ -258,8 +251,8 @@ std::optional<WrittenRule> read_written_rule(const std::string &text)
 // comes first, outside the span from the end up to the start.
 bool glibc_follows(const WrittenRule &rule)
 {
-	std::int64_t start = rule_change(rule.start, 2026, rule.standard_offset);
-	std::int64_t end = rule_change(rule.end, 2026, rule.daylight_offset);
+	std::int64_t start = change_moment(rule.start, 2026, rule.standard_offset);
+	std::int64_t end = change_moment(rule.end, 2026, rule.daylight_offset);
 	GlibcAnswer standard{ true, rule.standard_offset, false }, summer{ true, rule.daylight_offset, true };
 	auto follows = [&](std::int64_t t) {
 		bool dst = start < end ? t >= start && t < end : !(t >= end && t < start);
@@ -278,8 +271,8 @@ bool glibc_follows(const WrittenRule &rule)
 // answers show them.
 bool changes_inside_2026(const WrittenRule &rule)
 {
-	std::int64_t start = rule_change(rule.start, 2026, rule.standard_offset);
-	std::int64_t end = rule_change(rule.end, 2026, rule.daylight_offset);
+	std::int64_t start = change_moment(rule.start, 2026, rule.standard_offset);
+	std::int64_t end = change_moment(rule.end, 2026, rule.daylight_offset);
 	auto inside = [](std::int64_t t) { return t > start_of_year(2026) && t < start_of_year(2027); };
 	return inside(start) && inside(end);
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
+#include "ground/calendar.h"
 #include "oracle.h"
-#include "spans.h"
-#include "stream_zone.h"
-#include "tzif.h"
+#include "stream/spans.h"
+#include "stream/stream_zone.h"
+#include "zonefiles/tzif.h"
 
 using namespace epochconv;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "datetosecs/notation.h"
+#include "datetosecs/date_and_time.h"
 
 namespace oracle {
 

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "fresh.h"
-#include "glibc_zone.h"
+#include "ground/calendar.h"
+#include "stream/fresh.h"
+#include "glibc/glibc_zone.h"
 #include "oracle.h"
-#include "spans.h"
-#include "stream.h"
-#include "stream_zone.h"
+#include "stream/spans.h"
+#include "command/lines.h"
+#include "stream/stream_zone.h"
 
 using namespace epochconv;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "secstodate/notation.h"
+#include "secstodate/count_and_line.h"
 
 namespace oracle {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "generated.h"
-#include "text.h"
+#include "ground/text.h"
 
 using namespace epochconv;
 

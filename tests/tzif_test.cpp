@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
+#include "ground/calendar.h"
 #include "oracle.h"
-#include "tzif.h"
-#include "loaded_zone.h"
-#include "zone.h"
+#include "zonefiles/tzif.h"
+#include "glibc/loaded_zone.h"
+#include "glibc/zone.h"
 
 using namespace epochconv;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zone.h"
+#include "glibc/zone.h"
 
 using namespace epochconv;
 

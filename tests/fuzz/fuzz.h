@@ -12,10 +12,10 @@
 #include <optional>
 #include <string>
 
-#include "glibc_zone.h"
-#include "program.h"
-#include "stream.h"
-#include "stream_zone.h"
+#include "glibc/glibc_zone.h"
+#include "command/program.h"
+#include "command/lines.h"
+#include "stream/stream_zone.h"
 
 namespace fuzz {
 

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <vector>
 
-#include "stream_zone.h"
-#include "tzif.h"
+#include "stream/stream_zone.h"
+#include "zonefiles/tzif.h"
 
 namespace fuzz {
 

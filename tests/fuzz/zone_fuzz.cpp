@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar.h"
-#include "zone.h"
+#include "ground/calendar.h"
+#include "glibc/zone.h"
 
 #include "zone_check.h"
 

@@ -1,0 +1,56 @@
+// This file holds what one load of the zone proves of glibc's answers: the
+// files glibc read, read and parsed again, the spans over which glibc's
+// answers follow from them, each held to glibc's answers, and those spans
+// by year, for a plain line.  Learning makes it whole, or finds glibc
+// holding another zone than the files read; after that it never changes,
+// but for its index by year, a cache of its own spans, filled as lines
+// first need a year.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "glibc/loaded_zone.h"
+#include "stream/learn.h"
+#include "stream/spans.h"
+#include "stream/year_index.h"
+
+namespace epochconv {
+
+class Snapshot {
+public:
+	// Proves nothing until it is made, as one held in static memory is.
+	constexpr Snapshot() = default;
+
+	// A snapshot of the files found, which glibc has loaded since they were
+	// found: read, parsed and proven of glibc's answers, asked of `ask`;
+	// none where glibc's answers show another zone, and no span where
+	// there is nothing to prove.
+	Learnt make(const ZoneFiles &found, LocalTimeFunction ask);
+	// What it proved given up: every answer is glibc's.
+	void drop();
+
+	const LoadedZone &loaded() const { return zone_; }
+	const SpanTable &table() const { return table_; }
+	std::optional<Span> span(std::int64_t t) const { return table_.find(t); }
+	// The proven spans of a UTC year, 1 to 9999, where they all are and
+	// are few; else none, and a moment of the year is left to span().
+	const YearSpans *year_spans(std::int64_t year) const
+	{
+		if (const YearSpans *found = years_.find(year)) [[likely]]
+			return found->spans != 0 ? found : nullptr;
+		return index_year(year);
+	}
+
+private:
+	const YearSpans *index_year(std::int64_t year) const;
+	void fill_year(YearSpans &entry, std::int64_t start, bool leap) const;
+
+	LoadedZone zone_{};
+	SpanTable table_;
+	// A cache of the table's spans, which is why it changes in a snapshot
+	// that does not.
+	mutable YearIndex years_;
+};
+
+}  // namespace epochconv

@@ -1,0 +1,112 @@
+// This file indexes a snapshot's proven spans by UTC year, so that a plain
+// line's moment is found from its year with a few comparisons: the spans
+// of the table that cover a year, each as seconds into it, filled the
+// first time a line needs the year, and cleared with the snapshot.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "ground/calendar.h"
+
+namespace epochconv {
+
+// The spans that cover a UTC year, as seconds from its January 1.  Span i
+// runs from bound[i] up to bound[i + 1]; the first starts at or before the
+// year, the last ends at or after it, each cut to `reach` beyond it, which
+// no offset spans, so that the checks below answer as over the whole span.
+struct YearSpans {
+	static constexpr std::size_t max_spans = 7;
+	static constexpr std::int32_t reach = 4 * seconds_per_day;
+	// A span of an offset as large as this is not indexed.
+	static constexpr std::int32_t max_offset = 3 * seconds_per_day;
+	// The offset that leaves a span to glibc, as the second of a leap,
+	// which glibc alone answers: far enough that no wall time's count, nor
+	// any count's local time, lies in the year.
+	static constexpr std::int32_t left_to_glibc = -(1 << 30);
+
+	std::int64_t start;  // the year's first second
+	std::int16_t year;   // 0 where the entry is not filled
+	std::uint8_t spans;  // 0 where the year is left to the full lookup
+	bool leap;
+	std::array<std::int32_t, max_spans + 1> bound;
+	// How far local time lies ahead of the count: the offset east of UTC,
+	// less the leap seconds so far.
+	std::array<std::int32_t, max_spans> offset;
+
+	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
+
+	// The span holding a second of the year, 0 to its length.
+	constexpr std::size_t span_of(std::int32_t into) const
+	{
+		std::size_t i = 0;
+		while (i + 1 < spans && into >= bound[i + 1])
+			i++;
+		return i;
+	}
+
+	// The count whose local time is `wall`, seconds into the year read as
+	// UTC, where the span holding wall holds it at its own offset: the
+	// first guess of mktime's search, and its answer there.  None where the
+	// search would go on.
+	constexpr std::optional<std::int64_t> first_guess(std::int32_t wall) const
+	{
+		std::size_t i = span_of(wall);
+		std::int32_t count = wall - offset[i];
+		if (count < bound[i] || count >= bound[i + 1])
+			return std::nullopt;
+		return start + count;
+	}
+};
+
+// The years 1 to 9999, the years of a plain line.
+class YearIndex {
+public:
+	static constexpr std::int64_t first_year = 1, last_year = 9999;
+
+	constexpr YearIndex() = default;
+
+	// The year's spans where they are filled, else none; none too for a
+	// year outside the index.
+	const YearSpans *find(std::int64_t year) const
+	{
+		if (year < first_year || year > last_year)
+			return nullptr;
+		const YearSpans &entry = years_[static_cast<std::size_t>(year - first_year)];
+		return entry.year == year ? &entry : nullptr;
+	}
+	// Where a year's spans are filled, for a year inside the index; its
+	// `year` set last, once they are.
+	YearSpans &slot(std::int64_t year)
+	{
+		filled_[filled_count_++] = static_cast<std::int16_t>(year);
+		return years_[static_cast<std::size_t>(year - first_year)];
+	}
+	// The spans of the years of a kind that are all alike, 0 to
+	// alike_kinds - 1, as seconds into any of them: filled where `year`
+	// is not 0.
+	static constexpr std::size_t alike_kinds = 28;
+	YearSpans &alike(std::size_t kind) { return alike_[kind]; }
+	// Every year unfilled: only those filled are written.
+	void clear()
+	{
+		for (std::size_t i = 0; i < filled_count_; i++)
+			years_[static_cast<std::size_t>(filled_[i] - first_year)].year = 0;
+		filled_count_ = 0;
+		for (YearSpans &entry : alike_)
+			entry.year = 0;
+	}
+
+private:
+	// All zeros at first, so that a zone held in static memory lies in the
+	// program's zeroed memory, not in its file.
+	std::array<YearSpans, last_year - first_year + 1> years_{};
+	std::array<YearSpans, alike_kinds> alike_{};
+	// The years filled, each once, to be cleared.
+	std::array<std::int16_t, last_year - first_year + 1> filled_{};
+	std::size_t filled_count_ = 0;
+};
+
+}  // namespace epochconv
