@@ -1,7 +1,8 @@
 #!/bin/sh
 # Each program is built as a distribution hardens its own: position
 # independent, stack protector, fortified, full RELRO with immediate binding.
-flags=$1 config=$2 static=$3
+# The flags come after "flags:", so that empty ones are an argument still.
+flags=${1#flags:} config=$2 static=$3
 shift 3
 case "$config $flags" in
 Debug*|*-fsanitize*)

@@ -3,7 +3,8 @@
 # functions it calls on purpose: with immediate binding every one costs
 # each run a symbol lookup at start-up, so a new one (a loop that the
 # compiler made a call to memcpy, a string search become memchr) is a fault.
-flags=$1 static=$2
+# The flags come after "flags:", so that empty ones are an argument still.
+flags=${1#flags:} static=$2
 shift 2
 if [ "$static" = ON ]; then
 	echo "static programs load no library: skipped"
