@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ground/calendar.h"
-#include "stream/fresh.h"
+#include "stream/new_process_mktime.h"
 #include "glibc/glibc_zone.h"
 #include "oracle.h"
 #include "stream/spans.h"
@@ -250,7 +250,7 @@ TEST_P(CraftedFiles, AnswerAsGlibcDoes)
 		wanted.tm_year = static_cast<int>(civil.year - 1900);
 		wanted.tm_mday = civil.day;
 		wanted.tm_isdst = -1;
-		std::optional<FreshMoment> a = fresh_mktime(civil_of(wanted), zone), b = fresh_mktime(civil_of(wanted), glibc);
+		std::optional<SearchedMoment> a = new_process_mktime(civil_of(wanted), zone), b = new_process_mktime(civil_of(wanted), glibc);
 		ASSERT_EQ(a.has_value(), b.has_value());
 		if (a) {
 			ASSERT_EQ(a->moment.count, b->moment.count);

@@ -20,35 +20,35 @@ bool answers_as(const std::optional<std::tm> &local, std::int64_t t, const Span 
 
 // glibc keeps one offset from `from` on: its answer there is the tail's,
 // which must be the one expected.
-Learnt learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, LocalTimeFunction ask,
+Proof learn_fixed(SpanTable &table, std::int64_t from, UtcOffset expected, LocalTimeFunction ask,
 		   std::int32_t correction = 0)
 {
 	std::int64_t at = std::max<std::int64_t>(from, 0);
 	std::optional<std::tm> local = ask(at);
 	if (!local)
-		return Learnt::Agreed;
+		return Proof::Proven;
 	if (!answers_as(local, at, { from, int_years, expected, correction }))
-		return Learnt::Disagreed;
+		return Proof::Disproven;
 	table.set_fixed_tail(from, expected, correction);
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 // From the last transition on glibc follows the footer, or keeps the
 // offset after it where there is none, with the leap correction of the
 // last leap second before it.
-Learnt learn_footer(SpanTable &table, std::int64_t last, UtcOffset after_last, const Tzif &file,
+Proof learn_footer(SpanTable &table, std::int64_t last, UtcOffset after_last, const Tzif &file,
 		    const std::optional<PosixRule> &rule, LocalTimeFunction ask, std::int32_t correction = 0)
 {
 	if (file.footer().empty())
 		return learn_fixed(table, last, after_last, ask, correction);
 	if (!rule)
-		return Learnt::Agreed;
+		return Proof::Proven;
 	if (rule->shape == RuleShape::Fixed)
 		return learn_fixed(table, last, { rule->standard_offset, false }, ask, correction);
 	if (rule->shape == RuleShape::Yearly && last > -int_years && last < int_years)
 		table.set_yearly_tail(last, year_day_of(last).year + 1, { rule->standard_offset, false },
 				      { rule->daylight_offset, true }, correction);
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 // The first second at which glibc answers `after`, between a second with
@@ -143,18 +143,18 @@ std::optional<YearChanges> predicted_year(const SpanTable &table, const PosixRul
 // second, kept as seconds into the year.  With at most two changes in a
 // year, one or two seen are all there are; none seen could hide a short
 // one, so years of such a kind are left to glibc.
-Learnt learn_year(SpanTable &table, const PosixRule &rule, std::size_t kind, std::int64_t year, LocalTimeFunction ask)
+Proof learn_year(SpanTable &table, const PosixRule &rule, std::size_t kind, std::int64_t year, LocalTimeFunction ask)
 {
 	if (std::optional<YearChanges> predicted = predicted_year(table, rule, year, ask)) {
 		table.set_year(kind, *predicted);
-		return Learnt::Agreed;
+		return Proof::Proven;
 	}
 	Samples grid{};
 	Result<Done, Unsampled> sampled = sample_year(table, year, ask, grid);
 	if (!sampled) {
 		if (sampled.error() == Unsampled::NotArithmetic)
 			table.leave_tail_to_glibc();
-		return sampled.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
+		return sampled.error() == Unsampled::OtherZone ? Proof::Disproven : Proof::Proven;
 	}
 	std::int64_t start = start_of_year(year);
 	YearChanges changes{ 0, { 0, 0, 0 }, { grid[0].offset, {}, {} } };
@@ -163,17 +163,17 @@ Learnt learn_year(SpanTable &table, const PosixRule &rule, std::size_t kind, std
 		if (is.offset == was.offset)
 			continue;
 		if (changes.changes == 2)
-			return Learnt::Agreed;
+			return Proof::Proven;
 		std::optional<std::int64_t> at = change_between(was.at, is.at, was.offset, is.offset, ask);
 		if (!at)
-			return Learnt::Agreed;
+			return Proof::Proven;
 		auto k = static_cast<std::size_t>(++changes.changes);
 		changes.from[k] = *at - start;
 		changes.offset[k] = is.offset;
 	}
 	if (changes.changes > 0)
 		table.set_year(kind, changes);
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 std::size_t kind_of_year(std::int64_t year)
@@ -184,22 +184,22 @@ std::size_t kind_of_year(std::int64_t year)
 // A year before 1969 from glibc, the last of its kind: one offset all
 // year, which every year of the kind then has; a year that shows another,
 // or that lies before the tail, leaves its kind to glibc.
-Learnt learn_early_year(SpanTable &table, std::size_t kind, std::int64_t tail_start, LocalTimeFunction ask)
+Proof learn_early_year(SpanTable &table, std::size_t kind, std::int64_t tail_start, LocalTimeFunction ask)
 {
 	std::int64_t year = SpanTable::last_early_year;
 	while (kind_of_year(year) != kind)
 		year--;
 	if (start_of_year(year) < tail_start)
-		return Learnt::Agreed;
+		return Proof::Proven;
 	Samples grid{};
 	Result<Done, Unsampled> sampled = sample_year(table, year, ask, grid);
 	if (!sampled)
-		return sampled.error() == Unsampled::OtherZone ? Learnt::Disagreed : Learnt::Agreed;
+		return sampled.error() == Unsampled::OtherZone ? Proof::Disproven : Proof::Proven;
 	for (const Sample &sample : grid)
 		if (sample.offset != grid[0].offset)
-			return Learnt::Agreed;
+			return Proof::Proven;
 	table.set_early_year(kind, grid[0].offset);
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 // The segments of a zone file with leap seconds: its own, split at each
@@ -212,14 +212,14 @@ struct LeapSegments {
 	std::array<std::int64_t, SpanTable::max_transitions> at{};
 	std::array<SegmentKind, SpanTable::max_transitions> kind{};  // after each
 };
-Learnt learn_leap_file(SpanTable &table, const Tzif &file, const std::optional<PosixRule> &rule, LocalTimeFunction ask)
+Proof learn_leap_file(SpanTable &table, const Tzif &file, const std::optional<PosixRule> &rule, LocalTimeFunction ask)
 {
 	std::size_t n = file.transition_count(), leaps = file.leap_second_count();
 	for (std::size_t j = 1; j < leaps; j++)
 		if (file.leap_second(j).at <= file.leap_second(j - 1).at)
-			return Learnt::Nothing;
+			return Proof::Nothing;
 	if (n > 0 && file.leap_second(leaps - 1).at + 1 >= file.transition(n - 1))
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	SegmentKind before{ file.type_before_transitions() }, now = before;
 	// Static, as it is too large for the stack of a small program.
 	static constinit LeapSegments split;
@@ -244,7 +244,7 @@ Learnt learn_leap_file(SpanTable &table, const Tzif &file, const std::optional<P
 			now.correction = correction;
 		}
 		if (split.count == SpanTable::max_transitions)
-			return Learnt::Nothing;
+			return Proof::Nothing;
 		split.at[split.count] = next;
 		split.kind[split.count++] = now;
 	}
@@ -258,15 +258,15 @@ Learnt learn_leap_file(SpanTable &table, const Tzif &file, const std::optional<P
 
 // The zone file that glibc read: its segments, and its tail.  Where
 // glibc's own answers change as it is asked, it is left to them.
-Learnt learn_file(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+Proof learn_file(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	const Tzif &file = *zone.tzif;
 	if (zone.memory.kind != GlibcMemory::Kind::None)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	std::size_t n = file.transition_count();
 	for (std::size_t i = 1; i < n; i++)
 		if (file.transition(i) <= file.transition(i - 1))
-			return Learnt::Nothing;
+			return Proof::Nothing;
 	if (file.leap_second_count() != 0)
 		return learn_leap_file(table, file, zone.rule, ask);
 	if (n == 0)
@@ -298,14 +298,14 @@ std::optional<std::int64_t> move_of(std::int64_t at, UtcOffset before, UtcOffset
 // of its segment; the last may show no change where the footer's offset
 // there is the segment's, and is moved as the others of its kind, as
 // glibc moves each by its kind alone.
-Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+Proof learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	if (!zone.defaults)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	const Tzif &file = *zone.defaults;
 	std::size_t n = file.transition_count();
 	if (n < 2 || n > SpanTable::max_transitions)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	UtcOffset standard{ zone.rule->standard_offset, false }, daylight{ zone.rule->daylight_offset, true };
 	auto after = [&](std::size_t i) { return file.type_after(i).dst ? daylight : standard; };
 	auto before = [&](std::size_t i) { return i > 0 ? after(i - 1) : standard; };
@@ -323,12 +323,12 @@ Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFu
 			continue;
 		std::optional<std::int64_t> &move = move_at(i);
 		if (!move && !(move = move_of(file.transition(i), before(i), after(i), ask)))
-			return Learnt::Nothing;
+			return Proof::Nothing;
 		moved[i] += *move;
 	}
 	std::optional<std::int64_t> &last_move = move_at(n - 1);
 	if (!last_move)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	moved[n - 1] = file.transition(n - 1) + *last_move;
 	std::optional<std::tm> at_last = ask(moved[n - 1]);
 	const std::optional<PosixRule> &footer = zone.defaults_rule;
@@ -336,10 +336,10 @@ Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFu
 			     (offset_of(*at_last) == UtcOffset{ footer->standard_offset, false } ||
 			      (footer->shape != RuleShape::Fixed && offset_of(*at_last) == UtcOffset{ footer->daylight_offset, true }));
 	if (!has_offset(ask(moved[n - 1] - 1), before(n - 1)) || !(footer_offset || (at_last && !footer)))
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	for (std::size_t i = 1; i < n; i++)
 		if (moved[i] <= moved[i - 1])
-			return Learnt::Nothing;
+			return Proof::Nothing;
 	table.set_segments(
 		n, [&moved](std::size_t i) { return moved[i]; }, [&after](std::size_t i) { return SegmentKind{ after(i) }; },
 		SegmentKind{ standard });
@@ -347,7 +347,7 @@ Learnt learn_default_dates(SpanTable &table, const LoadedZone &zone, LocalTimeFu
 }
 
 // A TZ rule that glibc read, which holds for all time.
-Learnt learn_rule(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+Proof learn_rule(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	const PosixRule &rule = *zone.rule;
 	UtcOffset standard{ rule.standard_offset, false };
@@ -356,14 +356,14 @@ Learnt learn_rule(SpanTable &table, const LoadedZone &zone, LocalTimeFunction as
 	if (rule.shape == RuleShape::DefaultDates)
 		return learn_default_dates(table, zone, ask);
 	if (rule.shape != RuleShape::Yearly)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	table.set_yearly_tail(-int_years, SpanTable::first_ruled_year, standard, { rule.daylight_offset, true });
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 // glibc must give each segment's type at both of its ends, but where glibc
 // alone answers.
-Learnt prove_segments(const SpanTable &table, LocalTimeFunction ask)
+Proof prove_segments(const SpanTable &table, LocalTimeFunction ask)
 {
 	for (std::size_t k = 0; k < table.segment_count(); k++) {
 		if (table.left_to_glibc(k))
@@ -371,61 +371,61 @@ Learnt prove_segments(const SpanTable &table, LocalTimeFunction ask)
 		Span segment = table.segment(k);
 		std::int64_t first = std::max(segment.start, -int_years);
 		if (!answers_as(ask(first), first, segment) || !answers_as(ask(segment.end - 1), segment.end - 1, segment))
-			return Learnt::Disagreed;
+			return Proof::Disproven;
 	}
-	return Learnt::Agreed;
+	return Proof::Proven;
 }
 
 // Each kind of year of a rule's tail, from the first whole year of its
 // kind; and those before 1969 where the tail starts before them.
-Learnt learn_years(SpanTable &table, const PosixRule &rule, std::int64_t tail_start, LocalTimeFunction ask)
+Proof learn_years(SpanTable &table, const PosixRule &rule, std::int64_t tail_start, LocalTimeFunction ask)
 {
 	for (std::size_t kind = 0; table.yearly_tail() && kind < SpanTable::year_kinds; kind++) {
 		std::int64_t alike = table.first_full_year();
 		while (kind_of_year(alike) != kind)
 			alike++;
-		if (learn_year(table, rule, kind, alike, ask) == Learnt::Disagreed)
-			return Learnt::Disagreed;
+		if (learn_year(table, rule, kind, alike, ask) == Proof::Disproven)
+			return Proof::Disproven;
 	}
 	for (std::size_t kind = 0; table.yearly_tail() && tail_start < start_of_year(SpanTable::last_early_year + 1) &&
 				   kind < SpanTable::year_kinds;
 	     kind++)
-		if (learn_early_year(table, kind, tail_start, ask) == Learnt::Disagreed)
-			return Learnt::Disagreed;
-	return Learnt::Agreed;
+		if (learn_early_year(table, kind, tail_start, ask) == Proof::Disproven)
+			return Proof::Disproven;
+	return Proof::Proven;
 }
 
 // The facts the files say of the zone, as learnt from them.
-Learnt learn_facts(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+Proof learn_facts(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	if (zone.replaced)
-		return Learnt::Disagreed;
+		return Proof::Disproven;
 	// A set-user-ID run makes glibc refuse some names, and only there is it
 	// worth telling that run apart; so they are left to glibc, as asking
 	// the kernel at every load would cost every stream.
 	if (zone.refused_to_set_user_id)
-		return Learnt::Nothing;
+		return Proof::Nothing;
 	if (zone.tzif)
 		return learn_file(table, zone, ask);
 	if (!zone.files.file.file.exists && zone.rule)
 		return learn_rule(table, zone, ask);
-	return Learnt::Nothing;
+	return Proof::Nothing;
 }
 
 }  // namespace
 
-Learnt learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
+Proof learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask)
 {
 	table.forget();
-	Learnt learnt = learn_facts(table, zone, ask);
-	if (learnt == Learnt::Agreed)
+	Proof learnt = learn_facts(table, zone, ask);
+	if (learnt == Proof::Proven)
 		learnt = prove_segments(table, ask);
 	// The rule that the tail's years follow: the file's footer or TZ's own,
 	// or, for a rule without dates, the footer of posixrules.
 	const std::optional<PosixRule> &rule = zone.uses_defaults ? zone.defaults_rule : zone.rule;
-	if (learnt == Learnt::Agreed && table.yearly_tail() && rule && rule->shape == RuleShape::Yearly)
+	if (learnt == Proof::Proven && table.yearly_tail() && rule && rule->shape == RuleShape::Yearly)
 		learnt = learn_years(table, *rule, table.tail_start(), ask);
-	if (learnt != Learnt::Agreed)
+	if (learnt != Proof::Proven)
 		table.forget();
 	return learnt;
 }

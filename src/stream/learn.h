@@ -16,13 +16,14 @@
 
 namespace epochconv {
 
-// What learning found: glibc's answers agree with what was learnt, or show
-// that glibc holds another zone; or there is nothing the table can learn of
-// this zone, which is left to glibc.
-enum class Learnt { Agreed, Disagreed, Nothing };
+// What learning found of the zone's facts: glibc's answers prove them, or
+// disprove them, showing that glibc holds another zone than the files read;
+// or there is nothing the table can prove of this zone, which is left to
+// glibc.
+enum class Proof { Proven, Disproven, Nothing };
 
 // Learns the zone as loaded, forgetting what the table knew; where glibc's
 // answers do not agree, the table is left empty.
-Learnt learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask);
+Proof learn_zone(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask);
 
 }  // namespace epochconv

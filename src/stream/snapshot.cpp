@@ -4,7 +4,7 @@
 
 namespace epochconv {
 
-Learnt Snapshot::make(const ZoneFiles &found, LocalTimeFunction ask)
+Proof Snapshot::make(const ZoneFiles &found, LocalTimeFunction ask)
 {
 	years_.clear();
 	zone_.files = found;

@@ -26,7 +26,7 @@ public:
 	// found: read, parsed and proven of glibc's answers, asked of `ask`;
 	// none where glibc's answers show another zone, and no span where
 	// there is nothing to prove.
-	Learnt make(const ZoneFiles &found, LocalTimeFunction ask);
+	Proof make(const ZoneFiles &found, LocalTimeFunction ask);
 	// What it proved given up: every answer is glibc's.
 	void drop();
 

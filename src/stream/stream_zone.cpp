@@ -31,7 +31,7 @@ bool StreamZone::load_anew()
 void StreamZone::settle()
 {
 	for (int loads = 1;; loads++) {
-		settled_ = snapshot_.make(found_, glibc_function()) != Learnt::Disagreed;
+		settled_ = snapshot_.make(found_, glibc_function()) != Proof::Disproven;
 		if (settled_ || loads == max_loads || !load_anew())
 			break;
 	}
@@ -80,7 +80,7 @@ std::optional<LocalCount> StreamZone::local_count(std::int64_t t)
 
 std::optional<CivilLookup> StreamZone::lookup(const Civil &wanted)
 {
-	std::optional<FreshMoment> found = fresh_mktime(wanted, *this);
+	std::optional<SearchedMoment> found = new_process_mktime(wanted, *this);
 	if (!found)
 		return std::nullopt;
 	const Moment &moment = found->moment;

@@ -4,7 +4,7 @@
 // files glibc loaded prove of its answers (snapshot.h), made anew where
 // they change; gives local times from the snapshot's spans where they
 // hold, else glibc's own, and mktime's answer by a new process's search
-// (fresh.h); and has glibc load the zone anew before a line where what it
+// (new_process_mktime.h); and has glibc load the zone anew before a line where what it
 // remembers of earlier lines would change that line's answer.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include "glibc/loaded_zone.h"
 #include "glibc/time_zone.h"
 #include "glibc/zone.h"
-#include "stream/fresh.h"
+#include "stream/new_process_mktime.h"
 #include "stream/snapshot.h"
 
 namespace epochconv {
@@ -60,7 +60,7 @@ public:
 	std::optional<LocalTime> local_time(std::int64_t t);
 	std::optional<Moment> moment(const Civil &wanted)
 	{
-		std::optional<FreshMoment> found = fresh_mktime(wanted, *this);
+		std::optional<SearchedMoment> found = new_process_mktime(wanted, *this);
 		return found ? std::optional<Moment>(found->moment) : std::nullopt;
 	}
 	std::optional<CivilLookup> lookup(const Civil &wanted);

@@ -54,7 +54,7 @@ inline Wanted read_wanted(const Civil &fields)
 	return { seconds_of(fields, held), held, fields.second };
 }
 
-namespace fresh {
+namespace mktime_search {
 
 inline constexpr int max_probes = 6;
 
@@ -116,14 +116,14 @@ std::optional<Probe> search(Zone &zone, const Wanted &wanted)
 	}
 }
 
-}  // namespace fresh
+}  // namespace mktime_search
 
 // The search's answer, and whether it is the only moment with the wanted
 // local time, as the first guess shows where it finds it at once: farther
 // from both ends of its span than the zone's offsets lie apart, no other
 // moment can have it, as any other would lie in the same span, at the same
 // offset.  Where false, it may be the only one still.
-struct FreshMoment {
+struct SearchedMoment {
 	Moment moment;
 	bool unique;
 };
@@ -131,7 +131,7 @@ struct FreshMoment {
 // The count for the wanted fields, asking `zone` for local times; none
 // where mktime would fail.
 template <SearchableZone Zone>
-std::optional<FreshMoment> fresh_mktime(const Civil &wanted_fields, Zone &zone)
+std::optional<SearchedMoment> new_process_mktime(const Civil &wanted_fields, Zone &zone)
 {
 	Wanted wanted = read_wanted(wanted_fields);
 	// Most often the first guess, the fields read as UTC, and the moment
@@ -140,15 +140,15 @@ std::optional<FreshMoment> fresh_mktime(const Civil &wanted_fields, Zone &zone)
 		std::int64_t count = wanted.wall - span->shift();
 		if (count >= span->start && count < span->end && wanted.second == wanted.held_second) {
 			std::int64_t spread = zone.offset_spread();
-			return FreshMoment{ { count, span->offset }, count - span->start >= spread && span->end - count > spread };
+			return SearchedMoment{ { count, span->offset }, count - span->start >= spread && span->end - count > spread };
 		}
 	}
-	std::optional<fresh::Probe> found = fresh::search(zone, wanted);
+	std::optional<mktime_search::Probe> found = mktime_search::search(zone, wanted);
 	if (!found)
 		return std::nullopt;
 	Moment moment{ found->at, found->local.offset };
 	if (wanted.second == found->local.second)
-		return FreshMoment{ moment, false };
+		return SearchedMoment{ moment, false };
 	// Where the search settled on a leap second's 60 instead of a wanted
 	// 0, the moment is one second on.
 	bool leap_second = wanted.held_second == 0 && found->local.second == 60;
@@ -156,7 +156,7 @@ std::optional<FreshMoment> fresh_mktime(const Civil &wanted_fields, Zone &zone)
 	std::optional<LocalCount> local = zone.local_count(moment.count);
 	if (!local)
 		return std::nullopt;
-	return FreshMoment{ { moment.count, local->offset }, false };
+	return SearchedMoment{ { moment.count, local->offset }, false };
 }
 
 }  // namespace epochconv

@@ -1,4 +1,4 @@
-// The fresh search against mktime in a new process, a fork per case, at
+// The search mktime makes in a new process, against mktime in a new process, a fork per case, at
 // the changes of zones east and west of UTC, with half-hour changes and
 // leap seconds, and at the edges of what converts; over the stream's table
 // and over glibc alone.
@@ -16,7 +16,7 @@
 
 #include "ground/calendar.h"
 #include "glibc/zone.h"
-#include "stream/fresh.h"
+#include "stream/new_process_mktime.h"
 #include "oracle.h"
 #include "stream/stream_zone.h"
 #include "zonefiles/tzif.h"
@@ -25,31 +25,31 @@ using namespace epochconv;
 
 namespace {
 
-struct Fresh {
+struct NewProcess {
 	bool converts;
 	std::int64_t count;
-	bool operator==(const Fresh &) const = default;
+	bool operator==(const NewProcess &) const = default;
 };
 
-Fresh in_a_new_process(const std::tm &wanted)
+NewProcess in_a_new_process(const std::tm &wanted)
 {
-	int answer[2];
-	EXPECT_EQ(pipe(answer), 0);
+	int link[2];
+	EXPECT_EQ(pipe(link), 0);
 	pid_t child = fork();
 	if (child == 0) {
 		std::tm fields = wanted;
 		fields.tm_wday = -1;
 		std::time_t count = mktime(&fields);
-		Fresh fresh{ count != -1 || fields.tm_wday != -1, count };
-		_exit(write(answer[1], &fresh, sizeof fresh) == sizeof fresh ? 0 : 1);
+		NewProcess answer{ count != -1 || fields.tm_wday != -1, count };
+		_exit(write(link[1], &answer, sizeof answer) == sizeof answer ? 0 : 1);
 	}
-	Fresh fresh{};
-	EXPECT_EQ(read(answer[0], &fresh, sizeof fresh), static_cast<ssize_t>(sizeof fresh));
-	close(answer[0]);
-	close(answer[1]);
+	NewProcess answer{};
+	EXPECT_EQ(read(link[0], &answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+	close(link[0]);
+	close(link[1]);
 	int status;
 	waitpid(child, &status, 0);
-	return fresh;
+	return answer;
 }
 
 std::tm fields_of(std::int64_t wall)
@@ -97,7 +97,7 @@ const std::tm edges[] = {
 	fields(69, 11, 31, 23, 59, 59), fields(-1830, 0, 1, 0, 0, 0),
 };
 
-void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
+void expect_a_new_process_answers(const char *tz, const std::vector<std::tm> &more = {})
 {
 	SCOPED_TRACE(tz);
 	use_zone(tz);
@@ -108,11 +108,11 @@ void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
 	cases.insert(cases.end(), std::begin(edges), std::end(edges));
 	cases.insert(cases.end(), more.begin(), more.end());
 	for (const std::tm &wanted : cases) {
-		Fresh want = in_a_new_process(wanted);
+		NewProcess want = in_a_new_process(wanted);
 		for (StreamZone *zone : { &cached, &glibc_only }) {
-			std::optional<FreshMoment> got = fresh_mktime(civil_of(wanted), *zone);
-			Fresh fresh{ got.has_value(), got ? got->moment.count : -1 };
-			ASSERT_EQ(fresh, want) << wanted.tm_mon + 1 << "/" << wanted.tm_mday << "/"
+			std::optional<SearchedMoment> got = new_process_mktime(civil_of(wanted), *zone);
+			NewProcess answer{ got.has_value(), got ? got->moment.count : -1 };
+			ASSERT_EQ(answer, want) << wanted.tm_mon + 1 << "/" << wanted.tm_mday << "/"
 					      << wanted.tm_year + 1900LL << " " << wanted.tm_hour << ":"
 					      << wanted.tm_min << ":" << wanted.tm_sec
 					      << (zone == &cached ? " cached" : " glibc");
@@ -122,27 +122,27 @@ void expect_fresh_answers(const char *tz, const std::vector<std::tm> &more = {})
 
 }  // namespace
 
-TEST(FreshSearch, WestOfUtc)
+TEST(NewProcessMktime, WestOfUtc)
 {
-	expect_fresh_answers("America/New_York");
-	expect_fresh_answers("America/St_Johns");
-	expect_fresh_answers("EST5EDT,M3.2.0,M11.1.0");
+	expect_a_new_process_answers("America/New_York");
+	expect_a_new_process_answers("America/St_Johns");
+	expect_a_new_process_answers("EST5EDT,M3.2.0,M11.1.0");
 }
 
-TEST(FreshSearch, EastOfUtc)
+TEST(NewProcessMktime, EastOfUtc)
 {
-	expect_fresh_answers("Europe/Berlin");
-	expect_fresh_answers("Pacific/Chatham");
-	expect_fresh_answers("Asia/Kolkata");
+	expect_a_new_process_answers("Europe/Berlin");
+	expect_a_new_process_answers("Pacific/Chatham");
+	expect_a_new_process_answers("Asia/Kolkata");
 }
 
-TEST(FreshSearch, HalfHourChanges)
+TEST(NewProcessMktime, HalfHourChanges)
 {
-	expect_fresh_answers("Australia/Lord_Howe");
-	expect_fresh_answers("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
+	expect_a_new_process_answers("Australia/Lord_Howe");
+	expect_a_new_process_answers("<+1030>-10:30<+11>-11,M10.1.0,M4.1.0");
 }
 
-TEST(FreshSearch, LeapSeconds)
+TEST(NewProcessMktime, LeapSeconds)
 {
 	// The leap seconds at the end of 2016 and of June 2015, where
 	// localtime gives a second of 60.
@@ -153,7 +153,7 @@ TEST(FreshSearch, LeapSeconds)
 	}
 	leaps.push_back(fields(117, 0, 1, 19, 0, 0));
 	leaps.push_back(fields(115, 5, 30, 20, 0, 0));
-	expect_fresh_answers("right/America/New_York", leaps);
+	expect_a_new_process_answers("right/America/New_York", leaps);
 }
 
 namespace {
@@ -200,7 +200,7 @@ void expect_the_offset_at_the_time_read_as_utc(const std::string &name, Repeats 
 
 }  // namespace
 
-TEST(FreshSearch, ARepeatedTimeHasTheOffsetAtItsTimeReadAsUtc)
+TEST(NewProcessMktime, ARepeatedTimeHasTheOffsetAtItsTimeReadAsUtc)
 {
 	std::vector<std::string> zones = installed_zones();
 	if (zones.empty())
