@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view usage =
 	"usage: datetosecs [--strict] [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
 	"       datetosecs [--strict] [--blank] -\n"
-	"       datetosecs --help | --version\n";
+	"       datetosecs --help | --version | --zone-files\n";
 
 constexpr std::string_view help =
 	"\n"
@@ -27,6 +27,9 @@ constexpr std::string_view help =
 	"  -                   read a date and a time from each line of standard\n"
 	"                      input and print a line for each\n"
 	"  --blank             with -, print an empty line for each line refused\n"
+	"  --zone-files        print what glibc reads for the zone here, for a recipe\n"
+	"                      that ships it: zone, posixrules or rule, each with its\n"
+	"                      file or text, every one ended by a NUL\n"
 	"  --strict            refuse what is warned of below, a year outside\n"
 	"                      1-9999, a month, day, hour, minute or second outside\n"
 	"                      its usual range, and a time that does not exist in\n"

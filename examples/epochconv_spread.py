@@ -11,23 +11,18 @@ import hashlib
 import os
 import re
 import stat
+import subprocess
 from dataclasses import dataclass, field
 
-ZONE_FOLDER = "/usr/share/zoneinfo"
-SYSTEM_ZONE = "/etc/localtime"
 # The names the shipped files take on the far side, in a folder of the
 # run's own that is also TZDIR there.
 ZONE_NAME = "zone"
 DEFAULT_RULES_NAME = "posixrules"
 
-# glibc takes a TZ that names no zone file as a POSIX rule when it begins
-# with a standard time's name (three letters or more, or <...>) and an
-# offset that sscanf's %hu can read; anything else it takes as UTC.
-RULE_START = re.compile(rb"(?:[A-Za-z]{3,}|<[A-Za-z0-9+-]{3,}>)(?:[+-][ \t\n\v\f\r]*[+-]?[0-9]|[0-9])")
-
 
 class ZoneError(Exception):
-    """TZ is something glibc would quietly take as UTC: nothing is sent."""
+    """TZ is something glibc reads otherwise than its user would expect, as
+    the program says, or the program cannot say: nothing is sent."""
 
 
 @dataclass
@@ -64,44 +59,31 @@ def digest(files, tz):
     return h.hexdigest()[:16]
 
 
-def read_zone_file(path):
-    """The bytes of a file glibc would read as a zone, or None."""
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError:
-        return None
-    # A TZif file starts with its magic and a 44-byte header.
-    return data if len(data) >= 44 and data.startswith(b"TZif") else None
-
-
-def zone_of(environ=None):
+def zone_of(program, environ=None):
     """The Zone that TZ in environ (os.environ by default) means here, as
-    glibc resolves it; ZoneError where glibc would take UTC for a TZ that
-    names no file and is no rule."""
-    environ = os.environ if environ is None else environ
-    folder = environ.get("TZDIR") or ZONE_FOLDER
+    the program itself reads it (its --zone-files): the zone file glibc
+    reads and the default rules a rule without dates takes, or the rule;
+    ZoneError where the program refuses the zone, as glibc would read it
+    otherwise than its user would expect, or cannot run here to say."""
+    environ = dict(os.environ if environ is None else environ)
+    try:
+        asked = subprocess.run([program, "--zone-files"], env=environ, capture_output=True, check=False)
+    except OSError as error:
+        raise ZoneError(f"cannot run {program} here to ask which zone files it reads: {error.strerror}") from None
+    if asked.returncode != 0:
+        said = asked.stderr.decode(errors="replace").strip() or f"status {asked.returncode}"
+        raise ZoneError(f"{program} --zone-files: {said}")
+    fields = asked.stdout.split(b"\0")
+    read = dict(zip(fields[0::2], fields[1::2]))
     files = {}
-    default_rules = read_zone_file(os.path.join(folder, DEFAULT_RULES_NAME))
-    if default_rules is not None:
-        files[DEFAULT_RULES_NAME] = default_rules
-    tz = environ.get("TZ")
-    if tz is None:
-        # The system's zone, or UTC where it has none, as glibc does.
-        data = read_zone_file(SYSTEM_ZONE)
-        if data is None:
-            return Zone("UTC0", files)
-        return Zone(ZONE_NAME, {**files, ZONE_NAME: data})
-    name = tz[1:] if tz.startswith(":") else tz
-    if not name:
-        return Zone("UTC0", files)
-    data = read_zone_file(name if name.startswith("/") else os.path.join(folder, name))
-    if data is not None:
-        return Zone(ZONE_NAME, {**files, ZONE_NAME: data})
-    if RULE_START.match(os.fsencode(name)):
-        return Zone(tz, files)
-    raise ZoneError(f"unknown time zone '{tz}': it names no zone file under {folder} and is no POSIX rule,"
-                    " so every host would convert in UTC")
+    if b"posixrules" in read:
+        with open(read[b"posixrules"], "rb") as f:
+            files[DEFAULT_RULES_NAME] = f.read()
+    if b"zone" in read:
+        with open(read[b"zone"], "rb") as f:
+            files[ZONE_NAME] = f.read()
+        return Zone(ZONE_NAME, files)
+    return Zone(os.fsdecode(read[b"rule"]), files)
 
 
 @dataclass

@@ -16,7 +16,7 @@ using namespace std::string_view_literals;
 constexpr std::string_view usage =
 	"usage: secstodate [--strict] [--] SECONDS\n"
 	"       secstodate [--strict] [--blank] -\n"
-	"       secstodate --help | --version\n";
+	"       secstodate --help | --version | --zone-files\n";
 
 constexpr std::string_view help =
 	"\n"
@@ -29,6 +29,10 @@ constexpr std::string_view help =
 	"  -        read a count from each line of standard input and print a\n"
 	"           line for each\n"
 	"  --blank  with -, print an empty line for each line refused\n"
+	"  --zone-files\n"
+	"           print what glibc reads for the zone here, for a recipe that\n"
+	"           ships it: zone, posixrules or rule, each with its file or\n"
+	"           text, every one ended by a NUL\n"
 	"  --strict refuse text after the digits, a count whose local year is not\n"
 	"           1 to 9999, such as one in milliseconds, an extra operand, and\n"
 	"           a zone glibc reads otherwise than written\n"

@@ -57,8 +57,16 @@ plain)
 	TZ=Nowhere/Zone dask_stream utc "$datetosecs" "$scratch/dates" "${local_cluster[@]}"
 	[ "$(cat "$scratch/utc.rc")" -eq 2 ] && grep -q "unknown time zone 'Nowhere/Zone'" "$scratch/utc.err" ||
 		fail "an unknown zone: status $(cat "$scratch/utc.rc"): $(cat "$scratch/utc.err")"
-	# A program that cannot run there, as one built for another machine.
+	# A program that cannot run here cannot say which zone files it
+	# reads: nothing is sent.
 	echo 'not a program' >"$scratch/datetosecs"
+	dask_stream unasked "$scratch/datetosecs" "$scratch/dates" "${local_cluster[@]}"
+	[ "$(cat "$scratch/unasked.rc")" -eq 2 ] && grep -q "cannot run .*datetosecs here" "$scratch/unasked.err" ||
+		fail "a program that cannot run here: status $(cat "$scratch/unasked.rc"): $(cat "$scratch/unasked.err")"
+	# One that says which files it reads, and then cannot run on a worker,
+	# as a binary for another machine would not.
+	printf '#!/bin/sh\ncase $1 in --zone-files) exec %s "$@" ;; esac\nexit 126\n' "$datetosecs" >"$scratch/datetosecs"
+	chmod +x "$scratch/datetosecs"
 	dask_stream broken "$scratch/datetosecs" "$scratch/dates" "${local_cluster[@]}" --retries 1
 	[ "$(cat "$scratch/broken.rc")" -eq 2 ] || fail "a program that cannot run: status $(cat "$scratch/broken.rc")"
 	[ ! -s "$scratch/broken.out" ] || fail "a program that cannot run gave answers"

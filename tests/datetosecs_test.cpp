@@ -120,7 +120,7 @@ TEST_P(Refusals, SayWhyOnStderrAndPrintNothing)
 static const std::string USAGE =
 	"usage: datetosecs [--strict] [--] MONTH/DAY/YEAR HOUR:MINUTE:SECOND\n"
 	"       datetosecs [--strict] [--blank] -\n"
-	"       datetosecs --help | --version\n";
+	"       datetosecs --help | --version | --zone-files\n";
 static const std::string TRY = "Try 'datetosecs --help' for more information.\n";
 static const std::string BADDATE = "datetosecs: invalid date ";
 static const std::string BADTIME = "datetosecs: invalid time ";

@@ -95,7 +95,7 @@ static const std::string RANGE = ": out of range\n";
 
 static const std::string USAGE = "usage: secstodate [--strict] [--] SECONDS\n"
 				 "       secstodate [--strict] [--blank] -\n"
-				 "       secstodate --help | --version\n";
+				 "       secstodate --help | --version | --zone-files\n";
 static const std::string TRY = "Try 'secstodate --help' for more information.\n";
 static const std::string MISSING = "secstodate: missing operand\n";
 

@@ -1,6 +1,6 @@
-"""The recipes' shared pieces: the zone they ship is the one a local process
-converts in, and glibc's UTC for a TZ that names nothing is refused exactly
-where the program warns of it; blocks cover the file at line ends.
+"""The recipes' shared pieces: the zone they ship, as the program says it
+reads it, is the one a local process converts in, and a zone is refused
+exactly where the program warns of it; blocks cover the file at line ends.
 
     spread_test.py DATETOSECS
 """
@@ -41,7 +41,7 @@ class ShippedZone(unittest.TestCase):
     def ship(self, environ):
         """A far host's environment: the shipped files in a folder of their
         own, and no TZDIR or zone files of the host's."""
-        zone = spread.zone_of(environ)
+        zone = spread.zone_of(PROGRAM, environ)
         folder = tempfile.mkdtemp(dir=self.scratch)
         for name, data in zone.files.items():
             with open(os.path.join(folder, name), "wb") as f:
@@ -55,7 +55,7 @@ class ShippedZone(unittest.TestCase):
             shutil.copyfile(os.path.join(ZONES, source), os.path.join(folder, name))
         return folder
 
-    def test_unknown_exactly_where_the_program_warns(self):
+    def test_refused_exactly_where_the_program_warns_of_the_zone(self):
         folder = self.zone_folder(Here="Asia/Tokyo")
         cases = ["America/New_York", ":America/New_York", "Nowhere/Zone", "America/New_Yrok", "utc", "XYZ",
                  "XY5", "XYZ5", "<+03>-3", "<+3>-3", "<ABC", "EST5EDT", "CET-1CEST", "EST5EDT,X", "ABC+ 5",
@@ -64,9 +64,11 @@ class ShippedZone(unittest.TestCase):
         for tz in cases:
             for environ in ({"TZ": tz}, {"TZ": tz, "TZDIR": folder}):
                 with self.subTest(environ=environ):
-                    warned = b"unknown time zone" in run(environ, ["1/1/2000", "0:0:0"]).stderr
+                    said = run(environ, ["1/1/2000", "0:0:0"]).stderr
+                    warned = any(w in said for w in (b"warning: unknown time zone", b"warning: time zone rule",
+                                                     b"is not a time zone file"))
                     try:
-                        spread.zone_of(environ)
+                        spread.zone_of(PROGRAM, environ)
                         refused = False
                     except spread.ZoneError:
                         refused = True
@@ -90,7 +92,7 @@ class ShippedZone(unittest.TestCase):
                             run({"TZ": "AEST-10AEDT"}, ["-"], DATES).stdout)
 
     def test_the_system_zone_where_tz_is_unset(self):
-        zone = spread.zone_of({})
+        zone = spread.zone_of(PROGRAM, {})
         with open("/etc/localtime", "rb") as f:
             self.assertEqual(zone.files.get(spread.ZONE_NAME), f.read())
         self.assertEqual(run(self.ship({}), ["-"], DATES).stdout, run({}, ["-"], DATES).stdout)

@@ -212,3 +212,53 @@ TEST(Zones, WarnedWhereGlibcCannotReadTheFile)
 		}
 	}
 }
+
+// --zone-files says what glibc reads for TZ, each name and value ended by
+// a NUL, for a recipe to ship: a zone file by TZ's name or path, the
+// system's where TZ is unset, the file an empty TZ names; a rule, with
+// posixrules beside a rule without dates; and a zone that the programs
+// warn of is refused as --strict refuses it.
+TEST(ZoneFiles, SayWhatGlibcReads)
+{
+	if (fixture_zones().empty())
+		GTEST_SKIP() << "no zic to make the fixture zones";
+	std::string zones = scratch_folder("zone-files");
+	mkdir((zones + "/Fixture").c_str(), 0700);
+	write_file(zones + "/Fixture/East", read_bytes(fixture_zones() + "/Fixture/East"));
+	write_file(zones + "/posixrules", read_bytes(fixture_zones() + "/Fixture/Ruled"));
+	using namespace std::string_literals;
+	struct {
+		const char *tz;
+		std::string out;
+	} cases[] = {
+		{ "Fixture/East", "zone\0"s + zones + "/Fixture/East\0"s },
+		{ ":Fixture/East", "zone\0"s + zones + "/Fixture/East\0"s },
+		{ "EST5EDT,M3.2.0,M11.1.0", "rule\0EST5EDT,M3.2.0,M11.1.0\0"s },
+		{ ":EST5EDT,M3.2.0,M11.1.0", "rule\0EST5EDT,M3.2.0,M11.1.0\0"s },
+		{ "XST5XDT", "rule\0XST5XDT\0posixrules\0"s + zones + "/posixrules\0"s },
+		{ ":", "rule\0UTC0\0"s },
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.tz);
+		for (const char *prog : { DATETOSECS, SECSTODATE }) {
+			Spawn how;
+			how.args = { "--zone-files" };
+			how.tz = c.tz;
+			how.env = { "TZDIR=" + zones };
+			RunResult r = run(prog, how);
+			EXPECT_EQ(r.out, c.out);
+			EXPECT_EQ(r.err, "");
+			EXPECT_EQ(r.status, 0);
+		}
+	}
+	Spawn unknown;
+	unknown.args = { "--zone-files" };
+	unknown.tz = "Fixture/Nowhere";
+	unknown.env = { "TZDIR=" + zones };
+	RunResult r = run(SECSTODATE, unknown);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "secstodate: unknown time zone 'Fixture/Nowhere'\n");
+	EXPECT_EQ(r.status, 1);
+	unknown.args.push_back("0");
+	EXPECT_EQ(run(SECSTODATE, unknown).status, 2);
+}

@@ -27,7 +27,7 @@ constexpr std::string_view licence =
 
 // The command line as read: what to do, and how.
 struct CommandLine {
-	enum class Action { Convert, Stream, Help, Version } action;
+	enum class Action { Convert, Stream, Help, Version, ZoneFiles } action;
 	Checking checking;
 	Refused refused;
 	// The first operands, one more than a conversion takes, and how many
@@ -36,14 +36,15 @@ struct CommandLine {
 	std::size_t operand_count;
 };
 
-enum class Option { Help, Version, Blank, Strict };
+enum class Option { Help, Version, Blank, Strict, ZoneFiles };
 
 struct OptionName {
 	std::string_view name;
 	Option option;
 };
-constexpr std::array<OptionName, 4> long_options{ { { "help", Option::Help },
+constexpr std::array<OptionName, 5> long_options{ { { "help", Option::Help },
 						     { "version", Option::Version },
+						     { "zone-files", Option::ZoneFiles },
 						     { "blank", Option::Blank },
 						     { "strict", Option::Strict } } };
 
@@ -85,6 +86,8 @@ Result<CommandLine, Refusal> read_arguments(std::span<char *const> args)
 				line.action = *option == Option::Help ? CommandLine::Action::Help : CommandLine::Action::Version;
 				return line;
 			}
+			if (*option == Option::ZoneFiles)
+				line.action = CommandLine::Action::ZoneFiles;
 			if (*option == Option::Blank)
 				line.refused = Refused::BlankLine;
 			if (*option == Option::Strict)
@@ -104,6 +107,8 @@ Result<CommandLine, Refusal> read_arguments(std::span<char *const> args)
 // with enough of them; or what is wrong with them.
 Result<CommandLine, Refusal> check_operands(const Program &program, CommandLine line)
 {
+	if (line.action == CommandLine::Action::ZoneFiles && line.operand_count > 0)
+		return Failure{ Refusal("extra operand '", Quoted{ line.operands[0] }, "' with '--zone-files'") };
 	if (line.action != CommandLine::Action::Convert)
 		return line;
 	if (line.operand_count == 0)
@@ -198,6 +203,36 @@ Status single_run(const Program &program, const CommandLine &line)
 	return write_output(program, answer->line);
 }
 
+// What glibc reads for TZ, for a recipe that ships the zone to run as here:
+// the zone file, and posixrules where a rule without dates takes them from
+// it, or else the rule itself, each a name and a value ended by NULs.  A
+// zone that glibc reads otherwise than its user would expect is refused.
+Status zone_files(const Program &program)
+{
+	GlibcZone zone;
+	const LoadedZone &loaded = zone.loaded();
+	if (loaded.fault != ZoneFault::None) {
+		report(program.name, zone_refusal(loaded).text());
+		return Status::Failed;
+	}
+	using namespace std::string_view_literals;
+	const ZoneFiles &files = loaded.files;
+	Status status = Status::Done;
+	// The value apart, as a rule may be longer than any buffer here.
+	auto put = [&](std::string_view name, std::string_view value) {
+		for (std::string_view piece : { name, "\0"sv, value, "\0"sv })
+			if (status == Status::Done)
+				status = write_output(program, piece);
+	};
+	if (loaded.tzif)
+		put("zone"sv, files.path.view());
+	else
+		put("rule"sv, loaded.rule ? files.setting.name : "UTC0"sv);
+	if (loaded.uses_defaults && identify(files.defaults).file.exists)
+		put("posixrules"sv, files.defaults.view());
+	return status;
+}
+
 Status run(const Program &program, int argc, char *const argv[])
 {
 	std::span<char *const> args(argv, static_cast<std::size_t>(argc));
@@ -213,6 +248,8 @@ Status run(const Program &program, int argc, char *const argv[])
 		return write_output(program, Text<4096>(program.usage, program.help));
 	case CommandLine::Action::Version:
 		return write_output(program, Text<256>(program.name, " (" PACKAGE ") " VERSION "\n", licence));
+	case CommandLine::Action::ZoneFiles:
+		return zone_files(program);
 	case CommandLine::Action::Stream:
 		return stream(program, *line);
 	case CommandLine::Action::Convert:
