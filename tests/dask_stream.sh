@@ -100,12 +100,14 @@ with distributed.Client(sys.argv[1]) as c:
 	for p in "$datetosecs" "$secstodate"; do
 		name=$(basename "$p")
 		mkdir -p "$scratch/marks-$name"
-		printf '#!/bin/sh\n# The first block kills its worker, the second this process, the third\n%s\n%s\n%s\n%s\nexec %s "$@"\n' \
-			"# exits 0 with no answers." \
+		printf '#!/bin/sh\n# The first block kills its worker, the second this process, the third\n%s\n%s\n%s\n%s\n%s\nexec %s "$@"\n' \
+			"# exits 0 with no answers; the client's question is the program's own." \
+			"[ \"\$1\" = --zone-files ] && exec $p \"\$@\"" \
 			"if mkdir $scratch/marks-$name/worker 2>/dev/null; then kill -9 \$PPID; sleep 10; fi" \
 			"if mkdir $scratch/marks-$name/program 2>/dev/null; then kill -9 \$\$; fi" \
 			"if mkdir $scratch/marks-$name/none 2>/dev/null; then cat >/dev/null; exit 0; fi" "$p" \
 			>"$scratch/$name"
+		chmod +x "$scratch/$name"
 		dask_stream "$name" "$scratch/$name" "$(input_of "$p")" --scheduler "$address"
 		expect_same "$name" "$p"
 		[ -d "$scratch/marks-$name/none" ] || fail "$name: the faults did not happen"

@@ -57,6 +57,16 @@ bool expect_kind(const std::optional<CivilLookup> &got, const std::set<std::int6
 		EXPECT_EQ(got->first.count, *found.begin()) << zone;
 		EXPECT_EQ(got->last.count, *found.rbegin()) << zone;
 	}
+	// The change that skips or repeats the time: local time there jumps
+	// past it, or back to it, between the first moment and the last.
+	auto wall_at = [](std::int64_t t) { return seconds_of(civil_of(*glibc_local_time(t))); };
+	if (got->kind == CivilKind::Skipped) {
+		EXPECT_GT(wall_at(got->change) - wall_at(got->change - 1), 1) << zone;
+	} else if (got->kind == CivilKind::Repeated) {
+		EXPECT_TRUE(got->change > got->first.count && got->change <= got->last.count) << zone;
+		EXPECT_LE(wall_at(got->change), wall_at(got->first.count)) << zone;
+		EXPECT_GE(wall_at(got->change - 1), wall_at(got->first.count)) << zone;
+	}
 	return true;
 }
 

@@ -208,14 +208,15 @@ full-disk)
 no-answers)
 	# The program as each host runs it: host3, whose /run alone has the
 	# mark, answers nothing; the others run the real program, which they
-	# see in /run/ec.
+	# see in /run/ec; and the client, asking which zone files it reads,
+	# the real one where it lies here.
 	start_sshd 3 'touch /run/answer-nothing'
 	for p in "$datetosecs" "$secstodate"; do
 		name=$(basename "$p")
 		mkdir -p "$scratch/wrapped"
 		cp "$p" "$scratch/real-$name"
-		printf '#!/bin/sh\n[ -e /run/answer-nothing ] && { cat >/dev/null; exit 0; }\nexec /run/ec/real-%s "$@"\n' \
-			"$name" >"$scratch/wrapped/$name"
+		printf '#!/bin/sh\n[ "$1" = --zone-files ] && exec %s "$@"\n%s\nexec /run/ec/real-%s "$@"\n' \
+			"$p" '[ -e /run/answer-nothing ] && { cat >/dev/null; exit 0; }' "$name" >"$scratch/wrapped/$name"
 		chmod +x "$scratch/wrapped/$name"
 		run "none-$name" "$scratch/wrapped/$name" 100k
 		expect_same "none-$name" "$p"

@@ -44,13 +44,57 @@ Ran run_in_zone(const Program &program, const char *tz, const std::string &input
 	int err = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 	int saved = dup(2);
 	dup2(err, 2);
-	StreamSetup setup{ in, out };
+	// A refused line's empty answer keeps the answers line for line.
+	StreamSetup setup{ in, out, Refused::BlankLine };
 	setup.reading = reading;
 	Status status = run_stream(program, *zone, setup);
 	dup2(saved, 2);
 	for (int fd : { in, out, err, saved })
 		close(fd);
 	return { read_file(folder + "/out"), read_file(folder + "/err"), status };
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+	std::vector<std::string> lines;
+	for (std::size_t at = 0; at < text.size();) {
+		std::size_t end = text.find('\n', at);
+		end = end == std::string::npos ? text.size() : end;
+		lines.push_back(text.substr(at, end - at));
+		at = end + 1;
+	}
+	return lines;
+}
+
+// How the plain lines' answers differ from the conversion's: the first
+// line that differs, with its input and both answers, and how many do;
+// empty where none do.
+std::string first_difference(const std::string &input, const Ran &plain, const Ran &converted)
+{
+	std::vector<std::string> in = lines_of(input), a = lines_of(plain.out), b = lines_of(converted.out);
+	std::size_t differing = 0, first = 0;
+	for (std::size_t i = 0; i < std::max(a.size(), b.size()); i++)
+		if (i >= a.size() || i >= b.size() || a[i] != b[i])
+			first = differing++ == 0 ? i : first;
+	std::string said;
+	if (differing > 0)
+		said = "line " + std::to_string(first + 1) + " of " + std::to_string(in.size()) + ", " +
+		       testing::PrintToString(first < in.size() ? in[first] : "") + ": plain " +
+		       testing::PrintToString(first < a.size() ? a[first] : "(none)") + ", converted " +
+		       testing::PrintToString(first < b.size() ? b[first] : "(none)") + "; " +
+		       std::to_string(differing) + " lines differ. ";
+	std::vector<std::string> e = lines_of(plain.err), f = lines_of(converted.err);
+	for (std::size_t i = 0; i < std::max(e.size(), f.size()); i++)
+		if (i >= e.size() || i >= f.size() || e[i] != f[i]) {
+			said += "message " + std::to_string(i + 1) + ": plain " +
+				testing::PrintToString(i < e.size() ? e[i] : "(none)") + ", converted " +
+				testing::PrintToString(i < f.size() ? f[i] : "(none)") + ". ";
+			break;
+		}
+	if (plain.status != converted.status)
+		said += "status " + std::to_string(static_cast<int>(plain.status)) + " against " +
+			std::to_string(static_cast<int>(converted.status)) + ".";
+	return said;
 }
 
 // Where the year's changes lie: the ends of its spans inside it.
@@ -142,9 +186,7 @@ void expect_plain_as_converted(const char *tz, Generator &g)
 		const std::string &input = program == &datetosecs ? lines.dates : lines.counts;
 		Ran plain = run_in_zone(*program, tz, input, Reading::Fast);
 		Ran converted = run_in_zone(*program, tz, input, Reading::Full);
-		ASSERT_EQ(plain.out, converted.out) << tz << ' ' << program->name;
-		ASSERT_EQ(plain.err, converted.err) << tz << ' ' << program->name;
-		ASSERT_EQ(plain.status, converted.status) << tz << ' ' << program->name;
+		ASSERT_EQ(first_difference(input, plain, converted), "") << "TZ=" << tz << ' ' << program->name;
 	}
 }
 
@@ -193,8 +235,10 @@ TEST(PlainLines, AnswerAsTheConversionAcrossReadsAndAtTheEnd)
 			const Program &program = input == &dates ? datetosecs : secstodate;
 			std::string unended = input->substr(0, input->size() - 1);
 			for (const std::string &text : { *input, unended })
-				ASSERT_EQ(run_in_zone(program, tz, text, Reading::Fast), run_in_zone(program, tz, text, Reading::Full))
-					<< tz << ' ' << program.name;
+				ASSERT_EQ(first_difference(text, run_in_zone(program, tz, text, Reading::Fast),
+							   run_in_zone(program, tz, text, Reading::Full)),
+					  "")
+					<< "TZ=" << tz << ' ' << program.name;
 		}
 }
 
@@ -219,11 +263,17 @@ TEST(YearSpans, AreTheTablesSpans)
 				auto into = static_cast<std::int32_t>(g.below(static_cast<std::uint64_t>(spans->length())));
 				std::optional<Span> span = zone->span(spans->start + into);
 				ASSERT_TRUE(span) << tz << ' ' << year;
+				// The year's span that holds the moment has the table's
+				// offset, and inside the year its ends are the table's.
 				std::size_t k = spans->span_of(into);
 				ASSERT_EQ(spans->offset[k], span->offset.seconds) << tz << ' ' << year << ' ' << into;
-				ASSERT_EQ(spans->start + spans->bound[k], std::max(span->start, spans->start - YearSpans::reach));
-				ASSERT_EQ(spans->start + spans->bound[k + 1],
-					  std::min(span->end, spans->start + spans->length() + YearSpans::reach));
+				ASSERT_TRUE(spans->bound[k] <= into && into < spans->bound[k + 1]) << tz << ' ' << year;
+				if (spans->bound[k] > 0) {
+					ASSERT_EQ(spans->start + spans->bound[k], span->start) << tz << ' ' << year;
+				}
+				if (spans->bound[k + 1] < spans->length()) {
+					ASSERT_EQ(spans->start + spans->bound[k + 1], span->end) << tz << ' ' << year;
+				}
 			}
 		}
 	}

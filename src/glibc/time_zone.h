@@ -6,6 +6,7 @@
 // exists, and how often.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -21,14 +22,18 @@ namespace epochconv {
 enum class CivilKind { Unique, Skipped, Repeated };
 
 // What a wanted local time is in a zone: how many moments have it,
-// mktime's answer for it as a new process gets it, and the first and last
-// moments that have it, which are one where it is unique.  Where it was
+// mktime's answer for it as a new process gets it, the first and last
+// moments that have it, which are one where it is unique, and where it is
+// not, the change of the zone that skips or repeats it.  Where it was
 // skipped, first and last are mktime's, which lacks it.
 struct CivilLookup {
 	CivilKind kind;
 	Moment moment;       // mktime's
 	bool moment_has_it;  // mktime's has the wanted local time
 	Moment first, last;
+	// Skipped or Repeated: the first second of the local time after the
+	// change, where local time jumps past the wanted one or back to it.
+	std::int64_t change;
 
 	// A moment that has the wanted time, where one does: mktime's where
 	// it has it, else the first.
@@ -73,6 +78,24 @@ std::optional<Moment> moment_at_offset(Zone &zone, std::int64_t wall, std::int32
 	return std::nullopt;
 }
 
+// The first moment after `from`, up to `to`, whose local time, read as
+// UTC, lies past `wall` (a change forward past a skipped time) or, where
+// `past` is false, not past it (a change back to a repeated one): by
+// halves, from a moment that is not so to one that is.
+template <typename Zone>
+std::int64_t change_between(Zone &zone, std::int64_t from, std::int64_t to, std::int64_t wall, bool past)
+{
+	auto changed = [&zone, wall, past](std::int64_t t) {
+		std::optional<LocalTime> local = zone.local_time(t);
+		return !local || (seconds_of(local->civil) > wall) == past;
+	};
+	while (to - from > 1) {
+		std::int64_t middle = from + (to - from) / 2;
+		(changed(middle) ? to : from) = middle;
+	}
+	return to;
+}
+
 // What the zone says of the wanted fields, judged by asking it at mktime's
 // answer and at the moment each of its offsets would give them: a moment
 // whose local time is the wanted one has one of the zone's offsets.
@@ -96,10 +119,19 @@ CivilLookup judge_kind(Zone &zone, const Civil &wanted, const Moment &found, std
 		consider(found);
 	for (std::int32_t offset : offsets)
 		consider(moment_at_offset(zone, wall, offset, want));
-	if (!first)
-		return { CivilKind::Skipped, found, false, found, found };
-	CivilKind kind = first->count == last->count ? CivilKind::Unique : CivilKind::Repeated;
-	return { kind, found, found_has_it, *first, *last };
+	if (!first) {
+		// Between the moments the zone's farthest offsets give the time,
+		// moved apart by more than leap seconds move local time, whose
+		// local times lie before it and after it.
+		constexpr std::int64_t past_leaps = 100;
+		auto [least, most] = std::minmax_element(offsets.begin(), offsets.end());
+		std::int64_t change = change_between(zone, wall - *most - past_leaps, wall - *least + past_leaps, wall, true);
+		return { CivilKind::Skipped, found, false, found, found, change };
+	}
+	if (first->count == last->count)
+		return { CivilKind::Unique, found, found_has_it, *first, *last, 0 };
+	std::int64_t change = change_between(zone, first->count, last->count, wall, false);
+	return { CivilKind::Repeated, found, found_has_it, *first, *last, change };
 }
 
 }  // namespace epochconv

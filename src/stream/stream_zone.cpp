@@ -85,7 +85,7 @@ std::optional<CivilLookup> StreamZone::lookup(const Civil &wanted)
 		return std::nullopt;
 	const Moment &moment = found->moment;
 	if (found->unique)
-		return CivilLookup{ CivilKind::Unique, moment, true, moment, moment };
+		return CivilLookup{ CivilKind::Unique, moment, true, moment, moment, 0 };
 	return judge_kind(*this, wanted, moment, loaded().offsets.all());
 }
 
