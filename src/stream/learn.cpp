@@ -361,16 +361,16 @@ Proof learn_rule(SpanTable &table, const LoadedZone &zone, LocalTimeFunction ask
 	return Proof::Proven;
 }
 
-// glibc must give each segment's type at both of its ends, but where glibc
-// alone answers.
+// glibc must give each segment's type at both ends of the part of it that
+// the table answers, but where glibc alone answers.
 Proof prove_segments(const SpanTable &table, LocalTimeFunction ask)
 {
 	for (std::size_t k = 0; k < table.segment_count(); k++) {
-		if (table.left_to_glibc(k))
-			continue;
 		Span segment = table.segment(k);
-		std::int64_t first = std::max(segment.start, -int_years);
-		if (!answers_as(ask(first), first, segment) || !answers_as(ask(segment.end - 1), segment.end - 1, segment))
+		if (table.left_to_glibc(k) || segment.end <= segment.start)
+			continue;
+		std::int64_t first = segment.start, last = segment.end - 1;
+		if (!answers_as(ask(first), first, segment) || !answers_as(ask(last), last, segment))
 			return Proof::Disproven;
 	}
 	return Proof::Proven;

@@ -13,6 +13,7 @@
 // UTC year is known once its one or two changes are found.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -211,9 +212,12 @@ inline std::optional<Span> SpanTable::find(std::int64_t t) const
 	return std::nullopt;
 }
 
+// Its ends within int_years of the Epoch, beyond which the table answers
+// nothing, so that arithmetic on them never overflows.
 inline Span SpanTable::segment(std::size_t k) const
 {
-	return { k == 0 ? -int_years : transition_[k - 1], transition_[k], segment_[k].offset, segment_[k].correction };
+	std::int64_t start = k == 0 ? -int_years : std::max(transition_[k - 1], -int_years);
+	return { start, std::min(transition_[k], int_years), segment_[k].offset, segment_[k].correction };
 }
 
 // The segment holding t, which lies before the last transition: the index
