@@ -204,6 +204,44 @@ TEST(StreamZone, GivesUpAfterAFewLoads)
 	EXPECT_TRUE(zone.span(0).has_value());
 }
 
+namespace {
+
+// glibc's answers with its fields a second on, where the offset stays:
+// what glibc would say of a tail whose fields its arithmetic does not make
+// of the offset, as of a leap correction the table does not know.
+std::optional<std::tm> glibc_with_other_fields(std::int64_t t)
+{
+	std::optional<std::tm> answer = glibc_local_time(t);
+	if (answer && t >= start_of_year(2040)) {
+		std::time_t next = static_cast<std::time_t>(t + 1);
+		std::tm moved;
+		localtime_r(&next, &moved);
+		moved.tm_gmtoff = answer->tm_gmtoff;
+		moved.tm_isdst = answer->tm_isdst;
+		answer = moved;
+	}
+	return answer;
+}
+
+}  // namespace
+
+// A rule's tail whose fields are not its offsets' arithmetic is left to
+// glibc: the table proves no year of it, and every answer there is glibc's.
+TEST(StreamZone, ATailOfOtherFieldsIsLeftToGlibc)
+{
+	unsetenv("TZDIR");
+	use_zone("America/New_York");
+	static StreamZone zone;
+	zone.load(glibc_with_other_fields);
+	std::vector<std::int64_t> at;
+	for (std::int64_t t = start_of_year(2041); t < start_of_year(2060); t += 86400 * 17 + 3601)
+		at.push_back(t);
+	std::size_t answered;
+	expect_answers_of(zone, at, answered, glibc_with_other_fields);
+	EXPECT_EQ(answered, 0u);
+	EXPECT_EQ(zone.state(), StreamZone::State::Learnt);
+}
+
 struct Crafted {
 	const char *name;
 	std::vector<std::int64_t> times;
