@@ -190,7 +190,9 @@ template <TimeZone Zone>
 Refusal nonexistent(std::string_view date, std::string_view time, const Civil &wanted, Zone &zone)
 {
 	const LoadedZone &loaded = zone.loaded();
-	std::string_view leaps = wanted.second == 60 && !counts_leap_seconds(loaded) ? "', which counts no leap seconds" : "'";
+	using namespace std::string_view_literals;
+	std::string_view leaps =
+		wanted.second == 60 && !counts_leap_seconds(loaded) ? "', which counts no leap seconds"sv : "'"sv;
 	return Refusal("moment '", Quoted{ date }, " ", Quoted{ time }, "' does not exist in time zone '",
 		       Quoted{ zone_name(loaded) }, leaps);
 }

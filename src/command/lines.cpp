@@ -139,7 +139,7 @@ Fields split_fields(std::string_view line, std::size_t wanted)
 Refusal too_few_fields(const Program &program, std::string_view line, const Fields &split, std::size_t first)
 {
 	if (split.count == 0)
-		return Refusal(line.empty() ? "empty line; " : "blank line; ", program.expects);
+		return Refusal(line.empty() ? "empty line; "sv : "blank line; "sv, program.expects);
 	if (split.count == first)
 		return Refusal("nothing after '--'; ", program.expects);
 	return Refusal(program.lacks, " is missing after '", Quoted{ split.fields[split.count - 1] }, "'; ",
