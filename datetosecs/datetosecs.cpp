@@ -260,7 +260,8 @@ Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warni
 
 // A plain line's answer, where its year's spans hold its moment at once:
 // the conversion's answer, as the zone finds it.
-PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
+// Inline into the loop that answers plain lines one after another.
+[[gnu::always_inline]] inline PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 {
 	static_assert(plain_reach >= 24);
 	std::optional<PlainDateTime> plain = read_plain_date_time(line);
@@ -281,6 +282,7 @@ PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 constexpr Program datetosecs{
 	"datetosecs", usage, help, 2, "expected MONTH/DAY/YEAR HOUR:MINUTE:SECOND", "the time",
 	"expected the date and the time as two arguments", convert<GlibcZone>, convert<StreamZone>, answer_plain,
+	answer_plain_lines<answer_plain>,
 };
 static_assert(datetosecs.operand_count <= max_operands);
 

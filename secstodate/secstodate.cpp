@@ -98,7 +98,8 @@ Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warni
 
 // A plain line's answer, where its local time lies in the count's own UTC
 // year: the conversion's answer, as the zone finds it.
-PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
+// Inline into the loop that answers plain lines one after another.
+[[gnu::always_inline]] inline PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 {
 	static_assert(plain_reach >= 24);
 	std::optional<PlainCount> plain = read_plain_count(line);
@@ -113,7 +114,7 @@ PlainAnswer answer_plain(const char *line, StreamZone &zone, char *out)
 }  // namespace
 
 constexpr Program secstodate{ "secstodate", usage, help, 1, "expected SECONDS", "", "", convert<GlibcZone>,
-			      convert<StreamZone>, answer_plain };
+			      convert<StreamZone>, answer_plain, answer_plain_lines<answer_plain> };
 static_assert(secstodate.operand_count <= max_operands);
 
 }  // namespace epochconv

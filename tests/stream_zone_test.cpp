@@ -377,7 +377,8 @@ Answer offset_at(Operands operands, Zone &zone, Checking, Warnings &)
 	std::optional<LocalTime> local = zone.local_time(std::stoll(std::string(operands[0])));
 	return Converted{ Line(Decimal(local->offset.seconds / 3600), "\n"), local->offset };
 }
-constexpr Program offsets{ "offsets", "", "", 1, "", "", "", offset_at<GlibcZone>, offset_at<StreamZone>, nullptr };
+constexpr Program offsets{ "offsets", "", "", 1, "", "", "", offset_at<GlibcZone>, offset_at<StreamZone>, nullptr,
+				 nullptr };
 
 }  // namespace
 

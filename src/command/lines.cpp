@@ -283,20 +283,29 @@ struct StreamRun {
 	// A plain line is one that the conversion takes as glibc reads it.
 	bool plain = setup.reading == Reading::Fast && setup.checking == Checking::AsGlibc && program.answer_plain;
 
-	// The next line's answer where it is plain: whether it was.  A line
-	// that is due a recheck is not, nor one after a wait.
+	// The next lines' answers where they are plain, as many as follow one
+	// another in the bytes held, and, where fewer are held than a plain
+	// answer may read, the next line's alone: whether any was.  A line that
+	// is due a recheck is not plain, nor one after a wait.
 	Result<bool, StreamError> answer_plain()
 	{
-		const char *line = plain && since_recheck + 1 != recheck_every ? in.ahead() : nullptr;
-		if (!line)
+		std::uint64_t most = recheck_every - 1 - since_recheck;
+		if (!plain || most == 0 || in.waited())
 			return false;
-		PlainAnswer answer = program.answer_plain(line, zone, out.room());
-		if (answer.taken == 0)
+		PlainLinesAnswered answered{ 0, 0, out.room() };
+		if (in.held_to() - in.held_from() >= static_cast<std::ptrdiff_t>(plain_reach)) [[likely]] {
+			answered = program.answer_plain_lines(
+				{ in.held_from(), in.held_to(), out.room(), out.room_end(), most }, zone);
+		} else {
+			PlainAnswer one = program.answer_plain(in.ahead(), zone, out.room());
+			answered = { one.taken, one.taken != 0, one.taken != 0 ? one.end : out.room() };
+		}
+		if (answered.lines == 0)
 			return false;
-		in.take(answer.taken);
-		number++;
-		since_recheck++;
-		Result<Done, StreamError> added = out.added(answer.end);
+		in.take(answered.taken);
+		number += answered.lines;
+		since_recheck += answered.lines;
+		Result<Done, StreamError> added = out.added(answered.end);
 		return added ? Result<bool, StreamError>(true) : Failure{ added.error() };
 	}
 

@@ -28,8 +28,10 @@ class Output {
 public:
 	explicit Output(int fd) : fd_(fd) {}
 	Result<Done, StreamError> add(const Line &line);
-	// Where a line may be written in place: there is always room for one.
+	// Where a line may be written in place: there is always room for one,
+	// and lines up to room_end().
 	char *room() { return bytes_ + size_; }
+	char *room_end() { return bytes_ + capacity; }
 	// The line written in place up to `end`.
 	Result<Done, StreamError> added(char *end)
 	{
@@ -59,13 +61,16 @@ class LineReader {
 public:
 	explicit LineReader(int fd) : fd_(fd) {}
 	Result<InputLine, StreamError> next(Output &out);
+	// Whether the reader waited for input before the next line, which
+	// next() reads, to be rechecked.
+	bool waited() const { return waited_; }
+	// The bytes held from the next line's start on.
+	const char *held_from() const { return bytes_ + start_; }
+	const char *held_to() const { return bytes_ + end_; }
 	// The bytes from the next line's start, plain_reach of them readable:
 	// the buffer's where it holds as many, else a copy ended by zeros.
-	// None after a wait, whose line next() reads, to be rechecked.
 	const char *ahead()
 	{
-		if (waited_) [[unlikely]]
-			return nullptr;
 		if (end_ - start_ >= plain_reach) [[likely]]
 			return bytes_ + start_;
 		return ahead_of_few();

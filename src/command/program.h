@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <span>
 #include <string_view>
@@ -142,6 +143,44 @@ struct PlainAnswer {
 	char *end;
 };
 
+// Where the plain lines that follow one another in the input are answered
+// one after another, and what they made: the bytes taken and the lines,
+// and where what was written ends.
+struct PlainLines {
+	const char *from, *to;  // the input held, of which plain_reach past each line's start can be read
+	char *out, *out_end;    // where the answers go
+	std::uint64_t most;     // the lines that may be answered
+};
+struct PlainLinesAnswered {
+	std::size_t taken;
+	std::uint64_t lines;
+	char *end;
+};
+
+// Each plain line of `lines` answered by `answer`, up to the first it
+// leaves to the conversion, the end of what can be read for one, or the
+// last room for an answer: in one loop, compiled for each program, so
+// that a stream's common line costs no call of its own.
+template <PlainAnswer (*answer)(const char *line, StreamZone &zone, char *out)>
+PlainLinesAnswered answer_plain_lines(const PlainLines &lines, StreamZone &zone)
+{
+	// The bounds in registers, as the answers' stores might else be taken
+	// to change them.
+	const char *at = lines.from, *last = lines.to - plain_reach;
+	char *out = lines.out;
+	const char *out_last = lines.out_end - Line::capacity;
+	std::uint64_t n = 0, most = lines.most;
+	while (n < most && at <= last && out <= out_last) {
+		PlainAnswer answered = answer(at, zone, out);
+		if (answered.taken == 0)
+			break;
+		at += answered.taken;
+		out = answered.end;
+		n++;
+	}
+	return { static_cast<std::size_t>(at - lines.from), n, out };
+}
+
 struct Program {
 	std::string_view name;
 	std::string_view usage;    // the usage lines
@@ -157,8 +196,10 @@ struct Program {
 	// A stream line of the common form, as glibc reads it, answered whole
 	// from the bytes at `line`, where it starts, of which plain_reach can
 	// be read: its line written at `out`, which has room for a Line; none
-	// for any other line, which convert then answers.
+	// for any other line, which convert then answers.  And the lines of
+	// the common form that follow one another, answered so in one loop.
 	PlainAnswer (*answer_plain)(const char *line, StreamZone &zone, char *out);
+	PlainLinesAnswered (*answer_plain_lines)(const PlainLines &lines, StreamZone &zone);
 
 	// The conversion's answer, and its warnings added to those given.
 	Answer convert(Operands operands, GlibcZone &zone, Warnings &warnings, Checking checking = Checking::AsGlibc) const

@@ -283,7 +283,30 @@ inline constexpr std::size_t decimal_words_room = 24;
 // n in decimal, as write_decimal writes it, by whole words of eight digits
 // with a length from the value; it may write bytes past the end it returns,
 // up to decimal_words_room from `at`.
-inline char *write_decimal_words(char *at, std::int64_t n)
+char *write_decimal_words_of_any_length(char *at, std::int64_t n);
+[[gnu::always_inline]] inline char *write_decimal_words(char *at, std::int64_t n)
+{
+	constexpr std::uint64_t ten_to_8 = 100000000;
+	std::uint64_t u = magnitude_of(n);
+	// Nine or ten digits, as the counts of most moments from 1967 to 2286
+	// have: the one or two above the last eight from the pairs' table, the
+	// first of a pair's two bytes skipped for one, and the eight as a word;
+	// inline, as a stream's every line writes one.
+	if (u >= ten_to_8 && u < 100 * ten_to_8) [[likely]] {
+		*at = '-';
+		at += n < 0;
+		auto high = static_cast<std::uint32_t>(u / ten_to_8);
+		bool two = high >= 10;
+		__builtin_memcpy(at, digit_pairs.data() + 2 * high + !two, 2);
+		at += 1 + two;
+		store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(u - high * ten_to_8)));
+		return at + 8;
+	}
+	return write_decimal_words_of_any_length(at, n);
+}
+
+// The same of a count of any length.
+inline char *write_decimal_words_of_any_length(char *at, std::int64_t n)
 {
 	constexpr std::uint64_t ten_to_8 = 100000000;
 	std::uint64_t u = magnitude_of(n);

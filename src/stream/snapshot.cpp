@@ -1,6 +1,7 @@
 #include "stream/snapshot.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace epochconv {
 
@@ -68,6 +69,8 @@ void Snapshot::fill_year(YearSpans &entry, std::int64_t start, bool leap) const
 		t = within->end;
 	}
 	entry.spans = n;
+	for (std::size_t k = n + 1u; k <= YearSpans::max_spans; k++)
+		entry.bound[k] = std::numeric_limits<std::int32_t>::max();
 }
 
 }  // namespace epochconv

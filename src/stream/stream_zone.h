@@ -83,30 +83,35 @@ public:
 	}
 	// localtime_r's answer at a count whose local time lies in its own UTC
 	// year: its year guessed by the mean Gregorian year from year 1 on, at
-	// most one year off, and checked.
+	// most one year off, and checked.  Unsigned, so that one compare tells
+	// a count before a year from one past it.
 	std::optional<Civil> plain_local(std::int64_t count) const
 	{
 		constexpr std::int64_t year_1 = -62135596800;  // 0001-01-01 00:00:00 UTC
-		if (count < year_1)
-			return std::nullopt;
-		std::int64_t guess = 1 + static_cast<std::int64_t>(static_cast<std::uint64_t>(count - year_1) / 31556952);
+		std::uint64_t since = static_cast<std::uint64_t>(count) - static_cast<std::uint64_t>(year_1);
+		auto guess = static_cast<std::int64_t>(1 + since / 31556952);
 		const YearSpans *year = snapshot_.year_spans(guess);
-		if (year && count < year->start)
-			year = snapshot_.year_spans(guess - 1);
-		else if (year && count - year->start >= year->length())
-			year = snapshot_.year_spans(guess + 1);
-		if (!year || count < year->start || count - year->start >= year->length())
+		if (!year)
 			return std::nullopt;
-		auto into = static_cast<std::int32_t>(count - year->start);
-		std::int32_t local = into + year->offset[year->span_of(into)];
-		if (local < 0 || local >= year->length())
+		auto into = static_cast<std::uint64_t>(count - year->start);
+		if (into >= static_cast<std::uint64_t>(year->length())) [[unlikely]] {
+			year = snapshot_.year_spans(count < year->start ? guess - 1 : guess + 1);
+			if (!year)
+				return std::nullopt;
+			into = static_cast<std::uint64_t>(count - year->start);
+			if (into >= static_cast<std::uint64_t>(year->length()))
+				return std::nullopt;
+		}
+		auto local = static_cast<std::uint32_t>(static_cast<std::int32_t>(into) +
+							year->offset[year->span_of(static_cast<std::int32_t>(into))]);
+		if (local >= static_cast<std::uint32_t>(year->length()))
 			return std::nullopt;
-		constexpr std::uint32_t day = seconds_per_day;
-		auto second = static_cast<std::uint32_t>(local);
-		MonthDay date = month_days[year->leap][second / day];
-		second %= day;
-		return Civil{ year->year, date.month, date.day, static_cast<int>(second / 3600),
-			      static_cast<int>(second / 60 % 60), static_cast<int>(second % 60) };
+		constexpr auto day_length = static_cast<std::uint32_t>(seconds_per_day);
+		std::uint32_t day = local / day_length, second = local - day * day_length;
+		std::uint32_t minutes = second / 60, hour = minutes / 60;
+		MonthDay date = month_days[year->leap][day];
+		return Civil{ year->year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minutes - hour * 60),
+			      static_cast<int>(second - minutes * 60) };
 	}
 
 	// What the zone holds of glibc's answers, for the tests.

@@ -38,12 +38,18 @@ struct YearSpans {
 
 	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
 
-	// The span holding a second of the year, 0 to its length.
+	// The span holding a second of the year, 0 to its length: the count of
+	// the bounds after the first that lie at or before it, as bounds past
+	// the last span's end are the largest there are.  By compares, not
+	// branches, as a stream's lines fall on either side of a change at
+	// random; two of them for a year of two changes at most, the most
+	// common.
 	constexpr std::size_t span_of(std::int32_t into) const
 	{
-		std::size_t i = 0;
-		while (i + 1 < spans && into >= bound[i + 1])
-			i++;
+		std::size_t i = static_cast<std::size_t>(into >= bound[1]) + (into >= bound[2]);
+		if (spans > 3) [[unlikely]]
+			for (std::size_t k = 3; k < max_spans; k++)
+				i += into >= bound[k];
 		return i;
 	}
 
