@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "datetosecs/date_and_time.h"
 #include "generated.h"
@@ -151,7 +152,54 @@ std::string near_plain_line(Generator &g)
 	return line;
 }
 
+// The plain line read a byte at a time and, where the machine has them,
+// by vectors: the same reading.
+void expect_read_alike(const std::string &text)
+{
+	std::optional<PlainDateTime> by_bytes = read_plain_date_time_by_bytes(text.data());
+#if defined(__SSE2__)
+	ASSERT_EQ(read_plain_date_time_by_vectors(text.data()), by_bytes) << testing::PrintToString(text);
+#endif
+	ASSERT_EQ(read_plain_date_time(text.data()), by_bytes) << testing::PrintToString(text);
+}
+
 }  // namespace
+
+// Every layout of a plain line, each number at the edges of its range and
+// past them, the line cut short, run on or followed by any byte: each
+// reading of it reads alike.
+TEST(PlainDateTime, EveryLayoutReadsAlikeAtTheEdges)
+{
+	auto edges = [](int least, int most, bool two) {
+		std::vector<std::string> numbers;
+		for (int n : { least - 1, least, least + 1, most - 1, most, most + 1, 9, 10, 99 })
+			if (n >= 0 && (n >= 10) == two)
+				numbers.push_back(std::to_string(n));
+		if (!two)
+			numbers.push_back("x");
+		return numbers;
+	};
+	Generator g(20270102);
+	int read = 0;
+	for (unsigned form = 0; form < 32; form++) {
+		auto two = [form](unsigned number) { return (form >> number & 1) != 0; };
+		for (const std::string &month : edges(1, 12, two(0)))
+			for (const std::string &day : edges(1, 31, two(1)))
+				for (const char *year : { "0000", "0001", "1970", "9999", "999", "19700" })
+					for (const std::string &hour : edges(0, 23, two(2)))
+						for (const std::string &minute : edges(0, 59, two(3)))
+							for (const std::string &second : edges(0, 59, two(4))) {
+								std::string line = month + "/" + day + "/" + year + " " + hour + ":" +
+										   minute + ":" + second;
+								std::string text = line + (g.chance(90) ? "\n" : g.pick<const char *>({ "", " ", "0", "\r", "/" }));
+								while (text.size() < 32)
+									text += g.chance(50) ? '\n' : g.any_byte();
+								ASSERT_NO_FATAL_FAILURE(expect_read_alike(text));
+								read += read_plain_date_time(text.data()).has_value();
+							}
+	}
+	EXPECT_GT(read, 10000);
+}
 
 // The stream's plain reading reads what sscanf and the full reading read,
 // the whole line up to its newline, and takes every line of the form.
@@ -162,6 +210,7 @@ TEST(PlainDateTime, ReadsAsSscanfAndTheFullReading)
 	for (int i = 0; i < 300000; i++) {
 		std::string text = near_plain_line(g);
 		std::optional<PlainDateTime> plain = read_plain_date_time(text.data());
+		ASSERT_NO_FATAL_FAILURE(expect_read_alike(text));
 		std::string line = text.substr(0, text.find('\n'));
 		bool form = line.size() <= 19 && line.find_first_not_of("0123456789/: ") == std::string::npos;
 		int n[6], end = -1;

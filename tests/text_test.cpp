@@ -34,6 +34,15 @@ void expect_written_as_snprintf(std::int64_t n)
 	ASSERT_EQ(Text<32>("x").append_decimal(n).view(), "x" + want);
 	// Too little room: as much as fits, as the text's every other piece.
 	ASSERT_EQ(Text<8>("x").append_decimal(n).view(), ("x" + want).substr(0, 8));
+	// By words, the stream's way, which may write past the end it returns
+	// but not past its room.
+	char words[decimal_words_room + 1];
+	words[decimal_words_room] = '!';
+	end = write_decimal_words(words, n);
+	ASSERT_EQ(std::string(words, static_cast<std::size_t>(end - words)), want);
+	ASSERT_EQ(write_decimal_words_of_any_length(words, n), end);
+	ASSERT_EQ(std::string(words, static_cast<std::size_t>(end - words)), want);
+	ASSERT_EQ(words[decimal_words_room], '!');
 }
 
 TEST(WriteDecimal, AsSnprintfWritesIt)
@@ -49,6 +58,12 @@ TEST(WriteDecimal, AsSnprintfWritesIt)
 	for (std::int64_t n : { INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, std::int64_t{ INT_MIN },
 				std::int64_t{ INT_MAX }, std::int64_t{ 0 } })
 		ASSERT_NO_FATAL_FAILURE(expect_written_as_snprintf(n));
+	// The counts of nine and ten digits, written pair by pair from a fixed
+	// point fraction: those whose pairs are all 99 or all 0 are the ones
+	// its error would show in first.
+	for (std::int64_t high = 1; high < 100; high++)
+		for (std::int64_t low : { 0, 1, 99, 100, 9999, 10000, 999999, 1000000, 99999999, 99999998, 50000000 })
+			ASSERT_NO_FATAL_FAILURE(expect_written_as_snprintf(high * 100000000 + low));
 	Generator g(20261222);
 	for (int i = 0; i < 300000; i++) {
 		auto n = static_cast<std::int64_t>(g.of_any_width());

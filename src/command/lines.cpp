@@ -298,6 +298,8 @@ struct StreamRun {
 				{ in.held_from(), in.held_to(), out.room(), out.room_end(), most }, zone);
 		} else {
 			PlainAnswer one = program.answer_plain(in.ahead(), zone, out.room());
+			while (one.taken == 0 && zone.index_noted_year())
+				one = program.answer_plain(in.ahead(), zone, out.room());
 			answered = { one.taken, one.taken != 0, one.taken != 0 ? one.end : out.room() };
 		}
 		if (answered.lines == 0)

@@ -2,6 +2,7 @@
 // conversion; and the texts and statuses both programs share.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -136,8 +137,8 @@ inline Message warning_text(const Warning &warning)
 inline constexpr std::size_t plain_reach = 24;
 
 // What a plain answer made: how many bytes of the input it took, the
-// line's newline included, and where what it wrote ends; none taken for a
-// line it leaves to the conversion.
+// line's newline included, and where what it wrote ends; none taken and
+// no end for a line it leaves to the conversion.
 struct PlainAnswer {
 	std::size_t taken;
 	char *end;
@@ -160,23 +161,37 @@ struct PlainLinesAnswered {
 // Each plain line of `lines` answered by `answer`, up to the first it
 // leaves to the conversion, the end of what can be read for one, or the
 // last room for an answer: in one loop, compiled for each program, so
-// that a stream's common line costs no call of its own.
-template <PlainAnswer (*answer)(const char *line, StreamZone &zone, char *out)>
-PlainLinesAnswered answer_plain_lines(const PlainLines &lines, StreamZone &zone)
+// that a stream's common line costs no call of its own.  The loop runs
+// in rounds of as many lines as surely fit what is held and the room
+// left, as a line takes plain_reach bytes at most and writes a Line at
+// most, so that each line checks only its count; a line whose year the
+// zone had yet to index is answered again once it has.
+template <PlainAnswer (*answer)(const char *line, StreamZone &zone, char *out), typename Zone = StreamZone>
+PlainLinesAnswered answer_plain_lines(const PlainLines &lines, Zone &zone)
 {
-	// The bounds in registers, as the answers' stores might else be taken
-	// to change them.
-	const char *at = lines.from, *last = lines.to - plain_reach;
+	const char *at = lines.from;
 	char *out = lines.out;
-	const char *out_last = lines.out_end - Line::capacity;
-	std::uint64_t n = 0, most = lines.most;
-	while (n < most && at <= last && out <= out_last) {
-		PlainAnswer answered = answer(at, zone, out);
-		if (answered.taken == 0)
+	std::uint64_t n = 0;
+	auto fitting = [](std::ptrdiff_t bytes, std::size_t most_each) -> std::uint64_t {
+		return bytes < static_cast<std::ptrdiff_t>(most_each) ? 0 : static_cast<std::size_t>(bytes) / most_each;
+	};
+	for (;;) {
+		std::uint64_t round = std::min({ lines.most - n, fitting(lines.to - at, plain_reach),
+						 fitting(lines.out_end - out, Line::capacity) });
+		if (round == 0)
 			break;
-		at += answered.taken;
-		out = answered.end;
-		n++;
+		for (std::uint64_t left = round; left > 0;) {
+			PlainAnswer answered = answer(at, zone, out);
+			if (answered.end == nullptr) {
+				if (zone.index_noted_year())
+					continue;
+				return { static_cast<std::size_t>(at - lines.from), n + round - left, out };
+			}
+			at += answered.taken;
+			out = answered.end;
+			left--;
+		}
+		n += round;
 	}
 	return { static_cast<std::size_t>(at - lines.from), n, out };
 }

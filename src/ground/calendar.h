@@ -47,11 +47,23 @@ constexpr int days_in_month(std::int64_t year, int month)
 inline constexpr std::array<std::int16_t, 12> days_before = { 0,   31,  59,  90,  120, 151,
 							      181, 212, 243, 273, 304, 334 };
 
+// The days of a year before each month's first, by whether it is a leap
+// year and by the month's number, 1 to 12, less one, so that a day of the
+// month added gives its day of the year: one lookup where a stream reads
+// a date.
+inline constexpr auto days_before_less_one = [] {
+	std::array<std::array<std::int16_t, 13>, 2> days{};
+	for (std::size_t leap = 0; leap < 2; leap++)
+		for (std::size_t month = 1; month <= 12; month++)
+			days[leap][month] = static_cast<std::int16_t>(days_before[month - 1] + (leap && month > 2) - 1);
+	return days;
+}();
+
 // The day of the year, 0 on January 1, of a month, 1 to 12, and a day;
 // any day carries.
 constexpr int day_of_year(bool leap, int month, int day)
 {
-	return days_before[static_cast<std::size_t>(month - 1)] + (leap && month > 2) + day - 1;
+	return days_before_less_one[leap][static_cast<std::size_t>(month)] + day;
 }
 
 // The month and day of each day of a year, 0 to 365, by whether it is a

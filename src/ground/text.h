@@ -290,16 +290,35 @@ char *write_decimal_words_of_any_length(char *at, std::int64_t n);
 	std::uint64_t u = magnitude_of(n);
 	// Nine or ten digits, as the counts of most moments from 1967 to 2286
 	// have: the one or two above the last eight from the pairs' table, the
-	// first of a pair's two bytes skipped for one, and the eight as a word;
-	// inline, as a stream's every line writes one.
+	// first of a pair's two bytes skipped for one, then the eight; inline,
+	// as a stream's every line writes one.
 	if (u >= ten_to_8 && u < 100 * ten_to_8) [[likely]] {
 		*at = '-';
 		at += n < 0;
+#if defined(__SIZEOF_INT128__)
+		// u / 10^8 in fixed point, 64 bits of it a fraction: its whole
+		// part is the digits above the eight, and each pair of the eight
+		// is the whole part of the fraction times 100.  2^64 / 10^8
+		// rounded up errs by u / 2^64 at most, below 10^-9; 100^4 times
+		// that stays below 1, so that every pair comes out exact.
+		__extension__ using Fixed = unsigned __int128;
+		constexpr std::uint64_t reciprocal = 184467440738;  // 2^64 / 10^8, rounded up
+		Fixed fixed = Fixed{ u } * reciprocal;
+		auto high = static_cast<std::uint32_t>(fixed >> 64);
+		std::size_t one = high < 10;
+		__builtin_memcpy(at, digit_pairs.data() + 2 * high + one, 2);
+		at = at + 2 - one;
+		for (std::size_t k = 0; k < 8; k += 2) {
+			fixed = Fixed{ static_cast<std::uint64_t>(fixed) } * 100;
+			__builtin_memcpy(at + k, digit_pairs.data() + 2 * static_cast<std::size_t>(fixed >> 64), 2);
+		}
+#else
 		auto high = static_cast<std::uint32_t>(u / ten_to_8);
 		bool two = high >= 10;
 		__builtin_memcpy(at, digit_pairs.data() + 2 * high + !two, 2);
 		at += 1 + two;
 		store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(u - high * ten_to_8)));
+#endif
 		return at + 8;
 	}
 	return write_decimal_words_of_any_length(at, n);

@@ -52,6 +52,7 @@ void Snapshot::fill_year(YearSpans &entry, std::int64_t start, bool leap) const
 		std::int64_t from = t - entry.start;
 		return static_cast<std::int32_t>(std::clamp<std::int64_t>(from, -YearSpans::reach, entry.length() + YearSpans::reach));
 	};
+	entry.days_before = days_before_less_one[leap];
 	std::uint8_t n = 0;
 	for (std::int64_t t = start, end = start + entry.length(); t < end;) {
 		std::optional<Span> glibc_only = table_.glibc_only_segment(t);
@@ -69,6 +70,10 @@ void Snapshot::fill_year(YearSpans &entry, std::int64_t start, bool leap) const
 		t = within->end;
 	}
 	entry.spans = n;
+	if (n == 0) {
+		entry.bound[0] = std::numeric_limits<std::int32_t>::max();
+		entry.offset[0] = YearSpans::left_to_glibc;
+	}
 	for (std::size_t k = n + 1u; k <= YearSpans::max_spans; k++)
 		entry.bound[k] = std::numeric_limits<std::int32_t>::max();
 }

@@ -41,6 +41,26 @@ public:
 			return found->spans != 0 ? found : nullptr;
 		return index_year(year);
 	}
+	// The same where the index holds the year already, those of a year
+	// left to span() among them, whose checks never hold; else none, and
+	// the year is noted, for index_noted_year() to index between lines, so
+	// that a line's own answer makes no call.
+	const YearSpans *held_year_spans(std::int64_t year) const
+	{
+		if (const YearSpans *found = years_.find(year)) [[likely]]
+			return found;
+		years_.note(year);
+		return nullptr;
+	}
+	// Whether a year was noted since, which is now indexed.
+	bool index_noted_year() const
+	{
+		std::int64_t year = years_.take_noted();
+		if (year == 0)
+			return false;
+		index_year(year);
+		return true;
+	}
 
 private:
 	const YearSpans *index_year(std::int64_t year) const;

@@ -70,16 +70,17 @@ public:
 	std::int64_t offset_spread() const { return loaded().offsets.spread(); }
 
 	// A plain line's answers, from its year's spans, where they hold them
-	// at once, else none, for the full lookup.  mktime's answer for fields
+	// at once, else none, for the full lookup, or for the line again once
+	// index_noted_year() has indexed its year.  mktime's answer for fields
 	// within their usual ranges in a year 1 to 9999, as its first guess,
 	// the fields read as UTC, finds it.
 	std::optional<std::int64_t> plain_moment(const Civil &fields) const
 	{
-		const YearSpans *year = snapshot_.year_spans(fields.year);
+		int clock = (fields.hour * 60 + fields.minute) * 60 + fields.second;
+		const YearSpans *year = snapshot_.held_year_spans(fields.year);
 		if (!year)
 			return std::nullopt;
-		int day = day_of_year(year->leap, fields.month, fields.day);
-		return year->first_guess(((day * 24 + fields.hour) * 60 + fields.minute) * 60 + fields.second);
+		return year->first_guess(year->seconds_into(fields.month, fields.day, clock));
 	}
 	// localtime_r's answer at a count whose local time lies in its own UTC
 	// year: its year guessed by the mean Gregorian year from year 1 on, at
@@ -90,12 +91,12 @@ public:
 		constexpr std::int64_t year_1 = -62135596800;  // 0001-01-01 00:00:00 UTC
 		std::uint64_t since = static_cast<std::uint64_t>(count) - static_cast<std::uint64_t>(year_1);
 		auto guess = static_cast<std::int64_t>(1 + since / 31556952);
-		const YearSpans *year = snapshot_.year_spans(guess);
+		const YearSpans *year = snapshot_.held_year_spans(guess);
 		if (!year)
 			return std::nullopt;
 		auto into = static_cast<std::uint64_t>(count - year->start);
 		if (into >= static_cast<std::uint64_t>(year->length())) [[unlikely]] {
-			year = snapshot_.year_spans(count < year->start ? guess - 1 : guess + 1);
+			year = snapshot_.held_year_spans(count < year->start ? guess - 1 : guess + 1);
 			if (!year)
 				return std::nullopt;
 			into = static_cast<std::uint64_t>(count - year->start);
@@ -113,6 +114,10 @@ public:
 		return Civil{ year->year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minutes - hour * 60),
 			      static_cast<int>(second - minutes * 60) };
 	}
+
+	// Whether a plain line left a year to index, which is now indexed, so
+	// that the line is answered again.
+	bool index_noted_year() const { return snapshot_.index_noted_year(); }
 
 	// What the zone holds of glibc's answers, for the tests.
 	const Snapshot &snapshot() const { return snapshot_; }

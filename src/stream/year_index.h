@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "ground/calendar.h"
 
@@ -29,14 +30,26 @@ struct YearSpans {
 
 	std::int64_t start;  // the year's first second
 	std::int16_t year;   // 0 where the entry is not filled
-	std::uint8_t spans;  // 0 where the year is left to the full lookup
+	// 0 where the year is left to the full lookup, its bounds then all
+	// past its end and its first offset left_to_glibc, so that neither
+	// check below holds.
+	std::uint8_t spans;
 	bool leap;
+	// The days of the year before each month's first, less one, by the
+	// month's number, 1 to 12.
+	std::array<std::int16_t, 13> days_before;
 	std::array<std::int32_t, max_spans + 1> bound;
 	// How far local time lies ahead of the count: the offset east of UTC,
 	// less the leap seconds so far.
 	std::array<std::int32_t, max_spans> offset;
 
 	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
+	// Seconds into the year of a day of a month, 1 to 12, and a time of
+	// day in seconds; any day carries.
+	constexpr std::int32_t seconds_into(int month, int day, int clock) const
+	{
+		return (days_before[static_cast<std::size_t>(month)] + day) * static_cast<std::int32_t>(seconds_per_day) + clock;
+	}
 
 	// The span holding a second of the year, 0 to its length: the count of
 	// the bounds after the first that lie at or before it, as bounds past
@@ -80,8 +93,8 @@ public:
 	{
 		if (year < first_year || year > last_year)
 			return nullptr;
-		const YearSpans &entry = years_[static_cast<std::size_t>(year - first_year)];
-		return entry.year == year ? &entry : nullptr;
+		const YearSpans *entry = years_.data() + (year - first_year);
+		return entry->year == year ? entry : nullptr;
 	}
 	// Where a year's spans are filled, for a year inside the index; its
 	// `year` set last, once they are.
@@ -95,9 +108,18 @@ public:
 	// is not 0.
 	static constexpr std::size_t alike_kinds = 28;
 	YearSpans &alike(std::size_t kind) { return alike_[kind]; }
+	// A year a line needed that is not filled, 0 for none: for a year
+	// outside the index, none.
+	void note(std::int64_t year)
+	{
+		if (year >= first_year && year <= last_year)
+			noted_ = year;
+	}
+	std::int64_t take_noted() { return std::exchange(noted_, 0); }
 	// Every year unfilled: only those filled are written.
 	void clear()
 	{
+		noted_ = 0;
 		for (std::size_t i = 0; i < filled_count_; i++)
 			years_[static_cast<std::size_t>(filled_[i] - first_year)].year = 0;
 		filled_count_ = 0;
@@ -113,6 +135,7 @@ private:
 	// The years filled, each once, to be cleared.
 	std::array<std::int16_t, last_year - first_year + 1> filled_{};
 	std::size_t filled_count_ = 0;
+	std::int64_t noted_ = 0;
 };
 
 }  // namespace epochconv
