@@ -105,10 +105,10 @@ Answer convert(Operands operands, Zone &zone, Checking checking, Warnings &warni
 	std::optional<PlainCount> plain = read_plain_count(line);
 	if (!plain)
 		return {};
-	std::optional<Civil> local = zone.plain_local(plain->count);
+	std::optional<YearSecond> local = zone.plain_local(plain->count);
 	if (!local)
 		return {};
-	return { plain->taken, write_option_line(out, *local) };
+	return { plain->taken, write_plain_option_line(out, *local) };
 }
 
 }  // namespace

@@ -167,6 +167,42 @@ TEST(Conversion, AsStrptimeAndStrftimeMakeItInSeveralZones)
 
 }  // namespace
 
+namespace {
+
+// The plain count read a word at a time and, where the machine has them,
+// by vectors: the same reading.
+void expect_read_alike(const std::string &text)
+{
+	std::optional<PlainCount> by_words = read_plain_count_by_words(text.data());
+	auto same = [&by_words](std::optional<PlainCount> other) {
+		return other.has_value() == by_words.has_value() &&
+		       (!other || (other->count == by_words->count && other->taken == by_words->taken));
+	};
+#if defined(__SSE2__)
+	ASSERT_TRUE(same(read_plain_count_by_vectors(text.data()))) << testing::PrintToString(text);
+#endif
+	ASSERT_TRUE(same(read_plain_count(text.data()))) << testing::PrintToString(text);
+}
+
+}  // namespace
+
+// Counts of every length, signed or not, at the edges of their digits,
+// the line ended, run on, or followed by digits: each reading reads alike.
+TEST(PlainCount, EveryLengthReadsAlikeAtTheEdges)
+{
+	Generator g(20270102);
+	for (std::size_t length = 0; length <= 14; length++)
+		for (const char *sign : { "", "-", "--", "+" })
+			for (std::string digits : { std::string(length, '9'), std::string(length, '0'), g.digits(length),
+						    length ? "1" + std::string(length - 1, '0') : "" })
+				for (const char *after : { "\n", "\n5", "\n\n", "", "x\n", " \n", "\n99999999999999" }) {
+					std::string text = sign + digits + after;
+					while (text.size() < 32)
+						text += g.chance(50) ? static_cast<char>('0' + g.below(10)) : g.any_byte();
+					ASSERT_NO_FATAL_FAILURE(expect_read_alike(text));
+				}
+}
+
 // The stream's plain reading of a count reads what strptime and the full
 // reading read, the whole line up to its newline, and takes every count of
 // one to twelve digits.
@@ -181,6 +217,7 @@ TEST(PlainCount, ReadsAsStrptimeAndTheFullReading)
 		while (text.size() < 32)
 			text += g.any_byte();
 		std::optional<PlainCount> plain = read_plain_count(text.data());
+		ASSERT_NO_FATAL_FAILURE(expect_read_alike(text));
 		oracle::Value value = oracle::value_of(count);
 		std::size_t digits = count.size() - value.minus;
 		bool form = value.digits && value.end == count.size() && digits <= 12 && text[count.size()] == '\n';

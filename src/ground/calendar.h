@@ -84,6 +84,16 @@ inline constexpr auto month_days = [] {
 	return days;
 }();
 
+// A local time of a year 1 to 9999 as the second of its year, 0 on
+// January 1 at midnight, and whether that is a leap year: all that a line
+// needs written, where each day and each minute of a day is one lookup.
+struct YearSecond {
+	int year;
+	bool leap;
+	std::uint32_t second;
+	bool operator==(const YearSecond &) const = default;
+};
+
 // A date and a clock time, as localtime_r's fields give them; second is
 // 60 in a leap second.
 struct Civil {

@@ -170,6 +170,18 @@ inline Digits leading_digits(const char *p)
 	return { count, word };
 }
 
+// The same of the first four bytes at p, of which eight can be read.
+inline Digits leading_four_digits(const char *p)
+{
+	std::uint64_t word = (little_endian_word(p) & 0xffffffff) ^ 0x30303030;
+	std::uint64_t other = (bytes_below(word, 10) ^ byte_highs) & 0x80808080;
+	std::size_t count = other != 0 ? static_cast<std::size_t>(std::countr_zero(other) / 8) : 4;
+	word = (word << (8 * (4 - count))) & 0xffffffff;
+	word = (word * 10 + (word >> 8)) & 0x00ff00ff;
+	word = (word * 100 + (word >> 16)) & 0xffff;
+	return { count, word };
+}
+
 // "00" to "99", so that two digits are one copy.
 inline constexpr auto digit_pairs = [] {
 	std::array<char, 200> pairs{};

@@ -48,6 +48,7 @@ void Snapshot::fill_year(YearSpans &entry, std::int64_t start, bool leap) const
 {
 	entry.start = start;
 	entry.leap = leap;
+	entry.seconds = (365 + leap) * static_cast<std::int32_t>(seconds_per_day);
 	auto into = [&entry](std::int64_t t) {
 		std::int64_t from = t - entry.start;
 		return static_cast<std::int32_t>(std::clamp<std::int64_t>(from, -YearSpans::reach, entry.length() + YearSpans::reach));

@@ -85,8 +85,8 @@ public:
 	// localtime_r's answer at a count whose local time lies in its own UTC
 	// year: its year guessed by the mean Gregorian year from year 1 on, at
 	// most one year off, and checked.  Unsigned, so that one compare tells
-	// a count before a year from one past it.
-	std::optional<Civil> plain_local(std::int64_t count) const
+	// a count before a year from one past it.  None as plain_moment's.
+	std::optional<YearSecond> plain_local(std::int64_t count) const
 	{
 		constexpr std::int64_t year_1 = -62135596800;  // 0001-01-01 00:00:00 UTC
 		std::uint64_t since = static_cast<std::uint64_t>(count) - static_cast<std::uint64_t>(year_1);
@@ -107,12 +107,7 @@ public:
 							year->offset[year->span_of(static_cast<std::int32_t>(into))]);
 		if (local >= static_cast<std::uint32_t>(year->length()))
 			return std::nullopt;
-		constexpr auto day_length = static_cast<std::uint32_t>(seconds_per_day);
-		std::uint32_t day = local / day_length, second = local - day * day_length;
-		std::uint32_t minutes = second / 60, hour = minutes / 60;
-		MonthDay date = month_days[year->leap][day];
-		return Civil{ year->year, date.month, date.day, static_cast<int>(hour), static_cast<int>(minutes - hour * 60),
-			      static_cast<int>(second - minutes * 60) };
+		return YearSecond{ year->year, year->leap, local };
 	}
 
 	// Whether a plain line left a year to index, which is now indexed, so

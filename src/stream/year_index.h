@@ -35,6 +35,7 @@ struct YearSpans {
 	// check below holds.
 	std::uint8_t spans;
 	bool leap;
+	std::int32_t seconds;  // the year's length
 	// The days of the year before each month's first, less one, by the
 	// month's number, 1 to 12.
 	std::array<std::int16_t, 13> days_before;
@@ -43,7 +44,7 @@ struct YearSpans {
 	// less the leap seconds so far.
 	std::array<std::int32_t, max_spans> offset;
 
-	constexpr std::int32_t length() const { return (365 + leap) * static_cast<std::int32_t>(seconds_per_day); }
+	constexpr std::int32_t length() const { return seconds; }
 	// Seconds into the year of a day of a month, 1 to 12, and a time of
 	// day in seconds; any day carries.
 	constexpr std::int32_t seconds_into(int month, int day, int clock) const
