@@ -264,15 +264,13 @@ inline std::optional<PlainDateTime> read_plain_date_time_by_vectors(const char *
 }
 #endif
 
-// The plain line by vectors where the machine has them, else by bytes.
-inline std::optional<PlainDateTime> read_plain_date_time(const char *line)
-{
+// The plain line's reading: by vectors where the machine has them, else
+// by bytes.
 #if defined(__SSE2__)
-	return read_plain_date_time_by_vectors(line);
+inline constexpr auto read_plain_date_time = read_plain_date_time_by_vectors;
 #else
-	return read_plain_date_time_by_bytes(line);
+inline constexpr auto read_plain_date_time = read_plain_date_time_by_bytes;
 #endif
-}
 
 // The common form by its fast path, anything else by the full reading.
 inline Result<NumbersRead, NumberFault> read_numbers(std::string_view arg, char separator,

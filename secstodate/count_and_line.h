@@ -145,15 +145,13 @@ inline std::optional<PlainCount> read_plain_count_by_vectors(const char *line)
 }
 #endif
 
-// The plain count by vectors where the machine has them, else by words.
-inline std::optional<PlainCount> read_plain_count(const char *line)
-{
+// The plain count's reading: by vectors where the machine has them, else
+// by words.
 #if defined(__SSE2__)
-	return read_plain_count_by_vectors(line);
+inline constexpr auto read_plain_count = read_plain_count_by_vectors;
 #else
-	return read_plain_count_by_words(line);
+inline constexpr auto read_plain_count = read_plain_count_by_words;
 #endif
-}
 
 // The option line of a local time at p, its newline included: the month,
 // the day, the hour and the minute two digits each, the year as many as
