@@ -242,6 +242,31 @@ TEST(StreamZone, ATailOfOtherFieldsIsLeftToGlibc)
 	EXPECT_EQ(zone.state(), StreamZone::State::Learnt);
 }
 
+// A rule's years about the Epoch, which glibc counts from 1970's January
+// 1 up to 1970, are proven as glibc answers them, changes put into 1969
+// among them: every moment the table answers from 1968 to 1971 is glibc's,
+// and the table answers 1969 and 1970 whole, but for 1970 where no change
+// of the rule falls inside a year, which glibc is then left to answer.
+TEST(StreamZone, ARulesYearsAboutTheEpochAreGlibcs)
+{
+	unsetenv("TZDIR");
+	for (auto [tz, changes] : { std::pair{ "EST5EDT,M3.2.0,M11.1.0", true }, { "<+13>-13<+14>,M9.5.0/3,M4.1.0/4", true },
+				    { "<-03>3<-02>,M1.1.0/-24,M12.5.6/25", true }, { "CET-1CEST,0/0,J60/2", true },
+				    { "XXX3YYY,J1/-100,J365/170", false }, { "AAA-14BBB-13,J1/-167,J365/167", false } }) {
+		SCOPED_TRACE(tz);
+		use_zone(tz);
+		static StreamZone zone;
+		zone.load();
+		std::vector<std::int64_t> at;
+		for (std::int64_t t = start_of_year(1968); t < start_of_year(1972); t += 3 * 3600 + 7)
+			at.push_back(t);
+		std::size_t answered;
+		ASSERT_NO_FATAL_FAILURE(expect_answers_of(zone, at, answered));
+		EXPECT_NE(zone.snapshot().year_spans(1969), nullptr);
+		EXPECT_EQ(zone.snapshot().year_spans(1970) != nullptr, changes);
+	}
+}
+
 struct Crafted {
 	const char *name;
 	std::vector<std::int64_t> times;

@@ -107,15 +107,18 @@ Result<Done, Unsampled> sample_year(const SpanTable &table, std::int64_t year, L
 // A UTC year's changes where the rule puts them, each held to glibc's
 // answers on both of its sides, and the year's first and last seconds
 // too: glibc puts the rule's two changes in each UTC year and no other,
-// so that one or two inside the year are all there are.  None where
-// glibc answers otherwise, where no change falls inside the year, or
-// where the tail has leap seconds, which samples then tell.
+// so that one or two inside the year are all there are.  For a year
+// before 1970 glibc counts them from 1970's January 1, not the year's,
+// so that none may fall inside it.  None where glibc answers otherwise,
+// where no change falls inside a later year, or where the tail has leap
+// seconds, which samples then tell.
 std::optional<YearChanges> predicted_year(const SpanTable &table, const PosixRule &rule, std::int64_t year,
 					  LocalTimeFunction ask)
 {
 	std::int64_t first = start_of_year(year), next = start_of_year(year + 1);
-	std::int64_t start = change_moment(rule.start, year, rule.standard_offset);
-	std::int64_t end = change_moment(rule.end, year, rule.daylight_offset);
+	std::int64_t counted_from = year < SpanTable::first_ruled_year ? start_of_year(SpanTable::first_ruled_year) : first;
+	std::int64_t start = change_moment(rule.start, year, rule.standard_offset) - first + counted_from;
+	std::int64_t end = change_moment(rule.end, year, rule.daylight_offset) - first + counted_from;
 	if (table.tail_correction() != 0 || start == end)
 		return std::nullopt;
 	auto offset_at = [&](std::int64_t t) {
@@ -133,7 +136,7 @@ std::optional<YearChanges> predicted_year(const SpanTable &table, const PosixRul
 		changes.from[k] = at - first;
 		changes.offset[k] = offset_at(at);
 	}
-	if (changes.changes == 0 || !agrees(first) || !agrees(next - 1))
+	if ((changes.changes == 0 && counted_from == first) || !agrees(first) || !agrees(next - 1))
 		return std::nullopt;
 	return changes;
 }
@@ -377,7 +380,7 @@ Proof prove_segments(const SpanTable &table, LocalTimeFunction ask)
 }
 
 // Each kind of year of a rule's tail, from the first whole year of its
-// kind; and those before 1969 where the tail starts before them.
+// kind; and those before 1970 where the tail starts before them.
 Proof learn_years(SpanTable &table, const PosixRule &rule, std::int64_t tail_start, LocalTimeFunction ask)
 {
 	for (std::size_t kind = 0; table.yearly_tail() && kind < SpanTable::year_kinds; kind++) {
@@ -392,6 +395,11 @@ Proof learn_years(SpanTable &table, const PosixRule &rule, std::int64_t tail_sta
 	     kind++)
 		if (learn_early_year(table, kind, tail_start, ask) == Proof::Disproven)
 			return Proof::Disproven;
+	// 1969 where the tail holds it all, from where the rule puts its
+	// changes; else glibc answers it.
+	if (table.yearly_tail() && tail_start <= start_of_year(SpanTable::year_before_epoch))
+		if (std::optional<YearChanges> year = predicted_year(table, rule, SpanTable::year_before_epoch, ask))
+			table.set_year_before_epoch(*year);
 	return Proof::Proven;
 }
 

@@ -15,6 +15,7 @@ void SpanTable::forget()
 		year.known = false;
 	for (Year &year : early_)
 		year.known = false;
+	before_epoch_.known = false;
 }
 
 void SpanTable::set_segments(const Tzif &file, UtcOffset before_first)
@@ -45,6 +46,7 @@ void SpanTable::set_yearly_tail(std::int64_t from, std::int64_t first_full_year,
 		year.known = false;
 	for (Year &year : early_)
 		year.known = false;
+	before_epoch_.known = false;
 }
 
 void SpanTable::index_transitions()
@@ -68,9 +70,9 @@ std::optional<Span> SpanTable::in_year(std::int64_t t) const
 	YearDay day = year_day_of(t);
 	std::int64_t january = floor_div(t, seconds_per_day) - day.days_in;
 	bool early = day.year < first_ruled_year;
-	if (early && (day.year < 1 || day.year > last_early_year))
+	if (early && (day.year < 1 || day.year > year_before_epoch))
 		return std::nullopt;
-	const Year &year = (early ? early_ : year_)[year_kind(january, day.leap)];
+	const Year &year = day.year == year_before_epoch ? before_epoch_ : (early ? early_ : year_)[year_kind(january, day.leap)];
 	if (!year.known)
 		return std::nullopt;
 	std::int64_t start = january * seconds_per_day, next = start + (365 + day.leap) * seconds_per_day;

@@ -58,17 +58,19 @@ class SpanTable {
 public:
 	static constexpr std::size_t max_transitions = 1024;
 	// glibc computes a year's changes from a rule the same way for every
-	// year after 1970, by a day that depends only on whether the year is a
-	// leap year and on the weekday of its January 1: 14 kinds of year.
+	// year from 1970 on, by a day that depends only on whether the year is
+	// a leap year and on the weekday of its January 1: 14 kinds of year.
 	static constexpr std::size_t year_kinds = 14;
 	// Years before this one glibc computes from 1970: it puts their changes
 	// in 1970, at the days a year of their kind would have them, so that
 	// each year up to last_early_year, whose every moment lies before them
 	// whatever the rule's times, has one offset all year, the same for
-	// every year of a kind.  1969 and 1970 are left to glibc, as are years
-	// before 1, whose weekdays glibc's arithmetic takes otherwise.
-	static constexpr std::int64_t first_ruled_year = 1971;
+	// every year of a kind.  1969, which a change put early enough may
+	// reach, is learnt on its own; years before 1, whose weekdays glibc's
+	// arithmetic takes otherwise, are left to glibc.
+	static constexpr std::int64_t first_ruled_year = 1970;
 	static constexpr std::int64_t last_early_year = 1968;
+	static constexpr std::int64_t year_before_epoch = 1969;
 
 	constexpr SpanTable() = default;
 	// The span that holds t, where glibc's answer there is proven; none
@@ -130,6 +132,7 @@ public:
 	{
 		early_[kind] = { true, { 0, { 0, 0, 0 }, { offset, {}, {} } } };
 	}
+	void set_year_before_epoch(const YearChanges &changes) { before_epoch_ = { true, changes }; }
 	// The kind of a UTC year whose every moment lies in a rule's tail,
 	// which every year of the kind shares, as glibc computes each from
 	// its kind alone: 0 to 13 after 1970, 14 to 27 up to 1968; none for
@@ -192,6 +195,7 @@ private:
 	std::array<Year, year_kinds> year_{};
 	// The years before 1969 by their kind, each of one offset.
 	std::array<Year, year_kinds> early_{};
+	Year before_epoch_{};
 };
 
 // The lookup is inline, as a stream's every line makes one or more.
