@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "generated.h"
 #include "ground/text.h"
@@ -58,10 +59,15 @@ TEST(WriteDecimal, AsSnprintfWritesIt)
 	for (std::int64_t n : { INT64_MIN, INT64_MIN + 1, INT64_MAX, INT64_MAX - 1, std::int64_t{ INT_MIN },
 				std::int64_t{ INT_MAX }, std::int64_t{ 0 } })
 		ASSERT_NO_FATAL_FAILURE(expect_written_as_snprintf(n));
-	// The counts of nine and ten digits, written pair by pair from a fixed
-	// point fraction: those whose pairs are all 99 or all 0 are the ones
-	// its error would show in first.
-	for (std::int64_t high = 1; high < 100; high++)
+	// The counts of nine to twelve digits, written pair by pair from a
+	// fixed point fraction: those whose pairs are all 99 or all 0 are the
+	// ones its error would show in first.
+	std::vector<std::int64_t> highs;
+	for (std::int64_t high = 1; high < 10000; high += high < 110 ? 1 : 97)
+		highs.push_back(high);
+	for (std::int64_t high : { 999, 1000, 1001, 9998, 9999 })
+		highs.push_back(high);
+	for (std::int64_t high : highs)
 		for (std::int64_t low : { 0, 1, 99, 100, 9999, 10000, 999999, 1000000, 99999999, 99999998, 50000000 })
 			ASSERT_NO_FATAL_FAILURE(expect_written_as_snprintf(high * 100000000 + low));
 	Generator g(20261222);

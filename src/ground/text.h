@@ -292,6 +292,45 @@ constexpr char *write_decimal(char *at, std::int64_t n)
 // and the bytes of a whole word past them.
 inline constexpr std::size_t decimal_words_room = 24;
 
+// n, below 100, in one digit or two: a pair from the table, its first byte
+// skipped for one.
+inline char *write_one_or_two_digits(char *at, std::uint32_t n)
+{
+	std::size_t one = n < 10;
+	__builtin_memcpy(at, digit_pairs.data() + 2 * n + one, 2);
+	return at + 2 - one;
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ using Wide = unsigned __int128;
+// 2^64 / 10^8 rounded up: times n, below 10^10, n / 10^8 in fixed point
+// with 64 bits of fraction, too large by n / 2^64 at most, below 10^-9.
+inline constexpr std::uint64_t reciprocal_of_ten_to_8 = 184467440738;
+
+// The eight digits after the point of a fraction in 64 bits, a pair at a
+// time, each the whole part of the fraction times 100: from one too large
+// by less than 10^-9, 100^4 times that stays below 1, so that every pair
+// comes out exact.
+inline void write_eight_digits_of(char *at, std::uint64_t fraction)
+{
+	for (std::size_t k = 0; k < 8; k += 2) {
+		Wide hundred_times = Wide{ fraction } * 100;
+		__builtin_memcpy(at + k, digit_pairs.data() + 2 * static_cast<std::size_t>(hundred_times >> 64), 2);
+		fraction = static_cast<std::uint64_t>(hundred_times);
+	}
+}
+#endif
+
+// The eight digits of n, below 10^8, leading zeros and all.
+inline void write_eight_digits(char *at, std::uint64_t n)
+{
+#if defined(__SIZEOF_INT128__)
+	write_eight_digits_of(at, static_cast<std::uint64_t>(Wide{ n } * reciprocal_of_ten_to_8));
+#else
+	store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(n)));
+#endif
+}
+
 // n in decimal, as write_decimal writes it, by whole words of eight digits
 // with a length from the value; it may write bytes past the end it returns,
 // up to decimal_words_room from `at`.
@@ -300,38 +339,33 @@ char *write_decimal_words_of_any_length(char *at, std::int64_t n);
 {
 	constexpr std::uint64_t ten_to_8 = 100000000;
 	std::uint64_t u = magnitude_of(n);
-	// Nine or ten digits, as the counts of most moments from 1967 to 2286
-	// have: the one or two above the last eight from the pairs' table, the
-	// first of a pair's two bytes skipped for one, then the eight; inline,
-	// as a stream's every line writes one.
+	// Nine to twelve digits, as the counts of the moments from 1967 to
+	// 2286 have nine or ten and those of the years 1 to 9999 mostly
+	// eleven or twelve: the one to four above the last eight, then the
+	// eight; inline, as a stream's every line writes one.
 	if (u >= ten_to_8 && u < 100 * ten_to_8) [[likely]] {
 		*at = '-';
 		at += n < 0;
 #if defined(__SIZEOF_INT128__)
-		// u / 10^8 in fixed point, 64 bits of it a fraction: its whole
-		// part is the digits above the eight, and each pair of the eight
-		// is the whole part of the fraction times 100.  2^64 / 10^8
-		// rounded up errs by u / 2^64 at most, below 10^-9; 100^4 times
-		// that stays below 1, so that every pair comes out exact.
-		__extension__ using Fixed = unsigned __int128;
-		constexpr std::uint64_t reciprocal = 184467440738;  // 2^64 / 10^8, rounded up
-		Fixed fixed = Fixed{ u } * reciprocal;
-		auto high = static_cast<std::uint32_t>(fixed >> 64);
-		std::size_t one = high < 10;
-		__builtin_memcpy(at, digit_pairs.data() + 2 * high + one, 2);
-		at = at + 2 - one;
-		for (std::size_t k = 0; k < 8; k += 2) {
-			fixed = Fixed{ static_cast<std::uint64_t>(fixed) } * 100;
-			__builtin_memcpy(at + k, digit_pairs.data() + 2 * static_cast<std::size_t>(fixed >> 64), 2);
-		}
+		// The digits above the eight are the whole part of u / 10^8.
+		Wide fixed = Wide{ u } * reciprocal_of_ten_to_8;
+		at = write_one_or_two_digits(at, static_cast<std::uint32_t>(fixed >> 64));
+		write_eight_digits_of(at, static_cast<std::uint64_t>(fixed));
 #else
 		auto high = static_cast<std::uint32_t>(u / ten_to_8);
-		bool two = high >= 10;
-		__builtin_memcpy(at, digit_pairs.data() + 2 * high + !two, 2);
-		at += 1 + two;
-		store_little_endian_word(at, eight_digit_word(static_cast<std::uint32_t>(u - high * ten_to_8)));
+		at = write_one_or_two_digits(at, high);
+		write_eight_digits(at, u - high * ten_to_8);
 #endif
 		return at + 8;
+	}
+	if (u >= 100 * ten_to_8 && u < 10000 * ten_to_8) {
+		*at = '-';
+		at += n < 0;
+		auto high = static_cast<std::uint32_t>(u / ten_to_8);
+		at = write_one_or_two_digits(at, high / 100);
+		__builtin_memcpy(at, digit_pairs.data() + 2 * (high % 100), 2);
+		write_eight_digits(at + 2, u - high * ten_to_8);
+		return at + 10;
 	}
 	return write_decimal_words_of_any_length(at, n);
 }
