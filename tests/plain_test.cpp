@@ -101,9 +101,9 @@ std::string first_difference(const std::string &input, const Ran &plain, const R
 std::vector<std::int64_t> changes_of(StreamZone &zone, std::int64_t year)
 {
 	std::vector<std::int64_t> changes;
-	if (const YearSpans *spans = zone.snapshot().year_spans(year))
-		for (std::size_t i = 1; i < spans->spans; i++)
-			changes.push_back(spans->start + spans->bound[i]);
+	if (std::optional<IndexedYear> held = zone.snapshot().year_spans(year))
+		for (std::size_t i = 1; i < held->shape->spans; i++)
+			changes.push_back(held->start + held->shape->bound[i]);
 	return changes;
 }
 
@@ -254,25 +254,26 @@ TEST(YearSpans, AreTheTablesSpans)
 		(void)zone->load();
 		for (int i = 0; i < 200; i++) {
 			std::int64_t year = g.chance(50) ? g.between(1900, 2100) : g.between(1, 9999);
-			const YearSpans *spans = zone->snapshot().year_spans(year);
-			if (!spans)
+			std::optional<IndexedYear> held = zone->snapshot().year_spans(year);
+			if (!held)
 				continue;
-			ASSERT_EQ(spans->start, start_of_year(year));
-			ASSERT_EQ(spans->year, year);
+			ASSERT_EQ(held->start, start_of_year(year));
+			const YearShape &spans = *held->shape;
+			ASSERT_EQ(spans.length(), (365 + is_leap_year(year)) * seconds_per_day);
 			for (int j = 0; j < 50; j++) {
-				auto into = static_cast<std::int32_t>(g.below(static_cast<std::uint64_t>(spans->length())));
-				std::optional<Span> span = zone->span(spans->start + into);
+				auto into = static_cast<std::int32_t>(g.below(static_cast<std::uint64_t>(spans.length())));
+				std::optional<Span> span = zone->span(held->start + into);
 				ASSERT_TRUE(span) << tz << ' ' << year;
 				// The year's span that holds the moment has the table's
 				// offset, and inside the year its ends are the table's.
-				std::size_t k = spans->span_of(into);
-				ASSERT_EQ(spans->offset[k], span->offset.seconds) << tz << ' ' << year << ' ' << into;
-				ASSERT_TRUE(spans->bound[k] <= into && into < spans->bound[k + 1]) << tz << ' ' << year;
-				if (spans->bound[k] > 0) {
-					ASSERT_EQ(spans->start + spans->bound[k], span->start) << tz << ' ' << year;
+				std::size_t k = spans.span_of(into);
+				ASSERT_EQ(spans.offset[k], span->offset.seconds) << tz << ' ' << year << ' ' << into;
+				ASSERT_TRUE(spans.bound[k] <= into && into < spans.bound[k + 1]) << tz << ' ' << year;
+				if (spans.bound[k] > 0) {
+					ASSERT_EQ(held->start + spans.bound[k], span->start) << tz << ' ' << year;
 				}
-				if (spans->bound[k + 1] < spans->length()) {
-					ASSERT_EQ(spans->start + spans->bound[k + 1], span->end) << tz << ' ' << year;
+				if (spans.bound[k + 1] < spans.length()) {
+					ASSERT_EQ(held->start + spans.bound[k + 1], span->end) << tz << ' ' << year;
 				}
 			}
 		}
@@ -283,5 +284,5 @@ TEST(YearSpans, AreTheTablesSpans)
 	auto zone = std::make_unique<StreamZone>();
 	(void)zone->load();
 	for (std::int64_t year : { 1, 1900, 1970, 2026, 2100, 9999 })
-		EXPECT_NE(zone->snapshot().year_spans(year), nullptr) << year;
+		EXPECT_TRUE(zone->snapshot().year_spans(year)) << year;
 }

@@ -262,8 +262,8 @@ TEST(StreamZone, ARulesYearsAboutTheEpochAreGlibcs)
 			at.push_back(t);
 		std::size_t answered;
 		ASSERT_NO_FATAL_FAILURE(expect_answers_of(zone, at, answered));
-		EXPECT_NE(zone.snapshot().year_spans(1969), nullptr);
-		EXPECT_EQ(zone.snapshot().year_spans(1970) != nullptr, changes);
+		EXPECT_TRUE(zone.snapshot().year_spans(1969));
+		EXPECT_EQ(zone.snapshot().year_spans(1970).has_value(), changes);
 	}
 }
 

@@ -35,22 +35,23 @@ public:
 	std::optional<Span> span(std::int64_t t) const { return table_.find(t); }
 	// The proven spans of a UTC year, 1 to 9999, where they all are and
 	// are few; else none, and a moment of the year is left to span().
-	const YearSpans *year_spans(std::int64_t year) const
+	std::optional<IndexedYear> year_spans(std::int64_t year) const
 	{
-		if (const YearSpans *found = years_.find(year)) [[likely]]
-			return found->spans != 0 ? found : nullptr;
-		return index_year(year);
+		IndexedYear held = years_.find(year);
+		if (!years_.filled(held))
+			held = index_year(year);
+		return held.shape->spans != 0 ? std::optional<IndexedYear>(held) : std::nullopt;
 	}
-	// The same where the index holds the year already, those of a year
-	// left to span() among them, whose checks never hold; else none, and
-	// the year is noted, for index_noted_year() to index between lines, so
-	// that a line's own answer makes no call.
-	const YearSpans *held_year_spans(std::int64_t year) const
+	// The same as the index holds the year already, of no year's shape
+	// where it does not, or where it is left to span(): a line's own
+	// answer makes no call.
+	IndexedYear held_year(std::int64_t year) const { return years_.find(year); }
+	// A year that a line found not held, noted for index_noted_year() to
+	// index between lines.
+	void note_if_not_held(std::int64_t year, const IndexedYear &held) const
 	{
-		if (const YearSpans *found = years_.find(year)) [[likely]]
-			return found;
-		years_.note(year);
-		return nullptr;
+		if (!years_.filled(held))
+			years_.note(year);
 	}
 	// Whether a year was noted since, which is now indexed.
 	bool index_noted_year() const
@@ -63,8 +64,8 @@ public:
 	}
 
 private:
-	const YearSpans *index_year(std::int64_t year) const;
-	void fill_year(YearSpans &entry, std::int64_t start, bool leap) const;
+	IndexedYear index_year(std::int64_t year) const;
+	YearShape shape_of_year(std::int64_t start, bool leap) const;
 
 	LoadedZone zone_{};
 	SpanTable table_;

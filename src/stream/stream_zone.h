@@ -77,10 +77,13 @@ public:
 	std::optional<std::int64_t> plain_moment(const Civil &fields) const
 	{
 		int clock = (fields.hour * 60 + fields.minute) * 60 + fields.second;
-		const YearSpans *year = snapshot_.held_year_spans(fields.year);
-		if (!year)
+		IndexedYear year = snapshot_.held_year(fields.year);
+		std::optional<std::int32_t> into = year.shape->first_guess(year.shape->seconds_into(fields.month, fields.day, clock));
+		if (!into) [[unlikely]] {
+			snapshot_.note_if_not_held(fields.year, year);
 			return std::nullopt;
-		return year->first_guess(year->seconds_into(fields.month, fields.day, clock));
+		}
+		return year.start + *into;
 	}
 	// localtime_r's answer at a count whose local time lies in its own UTC
 	// year: its year guessed by the mean Gregorian year from year 1 on, at
@@ -91,23 +94,26 @@ public:
 		constexpr std::int64_t year_1 = -62135596800;  // 0001-01-01 00:00:00 UTC
 		std::uint64_t since = static_cast<std::uint64_t>(count) - static_cast<std::uint64_t>(year_1);
 		auto guess = static_cast<std::int64_t>(1 + since / 31556952);
-		const YearSpans *year = snapshot_.held_year_spans(guess);
-		if (!year)
-			return std::nullopt;
-		auto into = static_cast<std::uint64_t>(count - year->start);
-		if (into >= static_cast<std::uint64_t>(year->length())) [[unlikely]] {
-			year = snapshot_.held_year_spans(count < year->start ? guess - 1 : guess + 1);
-			if (!year)
+		IndexedYear year = snapshot_.held_year(guess);
+		auto into = static_cast<std::uint64_t>(count - year.start);
+		if (into >= static_cast<std::uint64_t>(year.shape->length())) [[unlikely]] {
+			snapshot_.note_if_not_held(guess, year);
+			guess = count < year.start ? guess - 1 : guess + 1;
+			year = snapshot_.held_year(guess);
+			into = static_cast<std::uint64_t>(count - year.start);
+			if (into >= static_cast<std::uint64_t>(year.shape->length())) {
+				snapshot_.note_if_not_held(guess, year);
 				return std::nullopt;
-			into = static_cast<std::uint64_t>(count - year->start);
-			if (into >= static_cast<std::uint64_t>(year->length()))
-				return std::nullopt;
+			}
 		}
+		const YearShape &shape = *year.shape;
 		auto local = static_cast<std::uint32_t>(static_cast<std::int32_t>(into) +
-							year->offset[year->span_of(static_cast<std::int32_t>(into))]);
-		if (local >= static_cast<std::uint32_t>(year->length()))
+							shape.offset[shape.span_of(static_cast<std::int32_t>(into))]);
+		if (local >= static_cast<std::uint32_t>(shape.length())) [[unlikely]] {
+			snapshot_.note_if_not_held(guess, year);
 			return std::nullopt;
-		return YearSecond{ year->year, year->leap, local };
+		}
+		return YearSecond{ static_cast<int>(guess), shape.leap, local };
 	}
 
 	// Whether a plain line left a year to index, which is now indexed, so

@@ -1,7 +1,9 @@
 // This file indexes a snapshot's proven spans by UTC year, so that a plain
 // line's moment is found from its year with a few comparisons: the spans
 // of the table that cover a year, each as seconds into it, filled the
-// first time a line needs the year, and cleared with the snapshot.
+// first time a line needs the year, and cleared with the snapshot.  Years
+// whose spans are alike share them, so that lines that jump between far
+// years find them in the cache.
 #pragma once
 
 #include <array>
@@ -14,11 +16,13 @@
 
 namespace epochconv {
 
-// The spans that cover a UTC year, as seconds from its January 1.  Span i
-// runs from bound[i] up to bound[i + 1]; the first starts at or before the
-// year, the last ends at or after it, each cut to `reach` beyond it, which
-// no offset spans, so that the checks below answer as over the whole span.
-struct YearSpans {
+// The spans that cover a UTC year, as seconds from its January 1: a shape
+// that every year alike has.  Span i runs from bound[i] up to bound[i + 1];
+// the first starts at or before the year, the last ends at or after it,
+// each cut to `reach` beyond it, which no offset spans, so that the checks
+// below answer as over the whole span.  All zeros, the shape of no year,
+// of length 0, which no check holds.
+struct YearShape {
 	static constexpr std::size_t max_spans = 7;
 	static constexpr std::int32_t reach = 4 * seconds_per_day;
 	// A span of an offset as large as this is not indexed.
@@ -28,14 +32,12 @@ struct YearSpans {
 	// any count's local time, lies in the year.
 	static constexpr std::int32_t left_to_glibc = -(1 << 30);
 
-	std::int64_t start;  // the year's first second
-	std::int16_t year;   // 0 where the entry is not filled
+	std::int32_t seconds;  // the year's length
 	// 0 where the year is left to the full lookup, its bounds then all
 	// past its end and its first offset left_to_glibc, so that neither
 	// check below holds.
 	std::uint8_t spans;
 	bool leap;
-	std::int32_t seconds;  // the year's length
 	// The days of the year before each month's first, less one, by the
 	// month's number, 1 to 12.
 	std::array<std::int16_t, 13> days_before;
@@ -67,48 +69,57 @@ struct YearSpans {
 		return i;
 	}
 
-	// The count whose local time is `wall`, seconds into the year read as
-	// UTC, where the span holding wall holds it at its own offset: the
-	// first guess of mktime's search, and its answer there.  None where the
-	// search would go on.
-	constexpr std::optional<std::int64_t> first_guess(std::int32_t wall) const
+	// Seconds into the year of the count whose local time is `wall`,
+	// seconds into the year read as UTC, where the span holding wall holds
+	// it at its own offset: the first guess of mktime's search, and its
+	// answer there.  None where the search would go on.
+	constexpr std::optional<std::int32_t> first_guess(std::int32_t wall) const
 	{
 		std::size_t i = span_of(wall);
 		std::int32_t count = wall - offset[i];
 		if (count < bound[i] || count >= bound[i + 1])
 			return std::nullopt;
-		return start + count;
+		return count;
 	}
+};
+
+// A year as the index holds it: its first second and its shape, which is
+// no year's where the year is not filled.
+struct IndexedYear {
+	std::int64_t start;
+	const YearShape *shape;
 };
 
 // The years 1 to 9999, the years of a plain line.
 class YearIndex {
 public:
 	static constexpr std::int64_t first_year = 1, last_year = 9999;
+	// The kinds of year that are all alike, 0 to alike_kinds - 1.
+	static constexpr std::size_t alike_kinds = 28;
 
 	constexpr YearIndex() = default;
 
-	// The year's spans where they are filled, else none; none too for a
-	// year outside the index.
-	const YearSpans *find(std::int64_t year) const
+	// The year as it is held: a year outside the index, or not filled, of
+	// no year's shape.
+	IndexedYear find(std::int64_t year) const
 	{
 		if (year < first_year || year > last_year)
-			return nullptr;
-		const YearSpans *entry = years_.data() + (year - first_year);
-		return entry->year == year ? entry : nullptr;
+			return { 0, &shapes_[0] };
+		const Held &held = years_[static_cast<std::size_t>(year - first_year)];
+		return { held.start, &shapes_[held.shape] };
 	}
-	// Where a year's spans are filled, for a year inside the index; its
-	// `year` set last, once they are.
-	YearSpans &slot(std::int64_t year)
+	bool filled(const IndexedYear &year) const { return year.shape != &shapes_[0]; }
+	// Whether a year of a kind whose years are all alike is filled.
+	bool has_alike(std::size_t kind) const { return alike_[kind] != 0; }
+	// A year inside the index filled with this shape, which the years of
+	// `kind` share where it is given; the same shape found, if another
+	// year has it, else kept.
+	IndexedYear fill(std::int64_t year, std::int64_t start, const YearShape &shape, std::optional<std::size_t> kind);
+	// A year filled with the shape of its kind, which has_alike() holds.
+	IndexedYear fill_alike(std::int64_t year, std::int64_t start, std::size_t kind)
 	{
-		filled_[filled_count_++] = static_cast<std::int16_t>(year);
-		return years_[static_cast<std::size_t>(year - first_year)];
+		return hold(year, start, alike_[kind]);
 	}
-	// The spans of the years of a kind that are all alike, 0 to
-	// alike_kinds - 1, as seconds into any of them: filled where `year`
-	// is not 0.
-	static constexpr std::size_t alike_kinds = 28;
-	YearSpans &alike(std::size_t kind) { return alike_[kind]; }
 	// A year a line needed that is not filled, 0 for none: for a year
 	// outside the index, none.
 	void note(std::int64_t year)
@@ -118,23 +129,35 @@ public:
 	}
 	std::int64_t take_noted() { return std::exchange(noted_, 0); }
 	// Every year unfilled: only those filled are written.
-	void clear()
-	{
-		noted_ = 0;
-		for (std::size_t i = 0; i < filled_count_; i++)
-			years_[static_cast<std::size_t>(filled_[i] - first_year)].year = 0;
-		filled_count_ = 0;
-		for (YearSpans &entry : alike_)
-			entry.year = 0;
-	}
+	void clear();
 
 private:
+	static constexpr std::size_t years = last_year - first_year + 1;
+	// Room for a shape of each year, of each kind, and of none.
+	static constexpr std::size_t max_shapes = 1 + years + alike_kinds;
+	// The shapes of one span kept to be shared, as every year before a
+	// zone's first change has one, and every year of a fixed offset.
+	static constexpr std::size_t max_shared = 16;
+
+	// A year's first second, and its shape's index, 0 for none.
+	struct Held {
+		std::int64_t start;
+		std::uint32_t shape;
+	};
+	std::uint32_t shape_index(const YearShape &shape);
+	IndexedYear hold(std::int64_t year, std::int64_t start, std::uint32_t shape);
+
 	// All zeros at first, so that a zone held in static memory lies in the
 	// program's zeroed memory, not in its file.
-	std::array<YearSpans, last_year - first_year + 1> years_{};
-	std::array<YearSpans, alike_kinds> alike_{};
+	std::array<Held, years> years_{};
+	std::array<YearShape, max_shapes> shapes_{};
+	// The shapes kept, after that of no year.
+	std::size_t kept_ = 0;
+	std::array<std::uint32_t, max_shared> shared_{};
+	std::size_t shared_count_ = 0;
+	std::array<std::uint32_t, alike_kinds> alike_{};
 	// The years filled, each once, to be cleared.
-	std::array<std::int16_t, last_year - first_year + 1> filled_{};
+	std::array<std::int16_t, years> filled_{};
 	std::size_t filled_count_ = 0;
 	std::int64_t noted_ = 0;
 };
