@@ -361,10 +361,19 @@ char *write_decimal_words_of_any_length(char *at, std::int64_t n);
 	if (u >= 100 * ten_to_8 && u < 10000 * ten_to_8) {
 		*at = '-';
 		at += n < 0;
-		auto high = static_cast<std::uint32_t>(u / ten_to_8);
-		at = write_one_or_two_digits(at, high / 100);
-		__builtin_memcpy(at, digit_pairs.data() + 2 * (high % 100), 2);
-		write_eight_digits(at + 2, u - high * ten_to_8);
+		// The one or two digits above the last ten, then those ten.
+		auto high = static_cast<std::uint32_t>(u / (100 * ten_to_8));
+		at = write_one_or_two_digits(at, high);
+		std::uint64_t ten = u - high * (100 * ten_to_8);
+#if defined(__SIZEOF_INT128__)
+		Wide fixed = Wide{ ten } * reciprocal_of_ten_to_8;
+		__builtin_memcpy(at, digit_pairs.data() + 2 * static_cast<std::size_t>(fixed >> 64), 2);
+		write_eight_digits_of(at + 2, static_cast<std::uint64_t>(fixed));
+#else
+		auto middle = static_cast<std::uint32_t>(ten / ten_to_8);
+		__builtin_memcpy(at, digit_pairs.data() + 2 * middle, 2);
+		write_eight_digits(at + 2, ten - middle * ten_to_8);
+#endif
 		return at + 10;
 	}
 	return write_decimal_words_of_any_length(at, n);
