@@ -103,8 +103,9 @@ inline constexpr auto inverse_powers_of_five = [] {
 	return inverses;
 }();
 
-// The 16 bytes from `line` that lie before byte n, 0 to 16, as all ones.
-inline constexpr auto bytes_before = [] {
+// The 16 bytes from `line` that lie before byte n, 0 to 16, as all ones,
+// each mask aligned for a vector load.
+alignas(16) inline constexpr auto bytes_before = [] {
 	std::array<std::array<std::uint8_t, 16>, 17> masks{};
 	for (std::size_t n = 0; n < masks.size(); n++)
 		for (std::size_t i = 0; i < n; i++)
