@@ -12,6 +12,59 @@
 #include <unistd.h>
 
 namespace epochconv {
+namespace {
+
+// A call's argument as the machine word the kernel takes it in.
+template <typename T>
+long word(T value)
+{
+	if constexpr (std::is_null_pointer_v<T>)
+		return 0;
+	else if constexpr (std::is_pointer_v<T>)
+		return reinterpret_cast<long>(value);
+	else
+		return static_cast<long>(value);
+}
+
+// The kernel's own answer: the result, or the error number negated, as
+// only the last 4095 values are.
+bool failed(long answer)
+{
+	return answer < 0 && answer >= -4095;
+}
+
+#if defined(__x86_64__)
+// Made directly on x86-64, which spares every run the start-up lookups of
+// syscall and errno: the number in rax, the arguments in rdi, rsi, rdx,
+// r10, r8 and r9; the instruction itself takes rcx and r11.
+long kernel_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
+{
+	register long r10 asm("r10") = d;
+	register long r8 asm("r8") = e;
+	register long r9 asm("r9") = f;
+	long answer;
+	asm volatile("syscall"
+		     : "=a"(answer)
+		     : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+		     : "rcx", "r11", "memory");
+	return answer;
+}
+#else
+// Elsewhere through syscall(2), its failure made the kernel's form.
+long kernel_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0)
+{
+	long answer = syscall(number, a, b, c, d, e, f);
+	return answer == -1 ? -errno : answer;
+}
+#endif
+
+template <typename... Args>
+long call(long number, Args... args)
+{
+	return kernel_call(number, word(args)...);
+}
+
+}  // namespace
 
 std::string_view describe(SystemError error)
 {
@@ -30,15 +83,16 @@ namespace {
 
 // Whether a call that failed may simply be made again: it was interrupted,
 // or its descriptor is non-blocking and had to wait, as it now has.
-bool try_again(int fd, short event)
+bool try_again(int fd, short event, long error)
 {
-	if (errno == EINTR)
+	if (error == -EINTR)
 		return true;
-	if (errno != EAGAIN && errno != EWOULDBLOCK)
+	if (error != -EAGAIN && error != -EWOULDBLOCK)
 		return false;
 	pollfd wanted = { fd, event, 0 };
 	// No timeout: ppoll waits for as long as it takes.
-	return syscall(SYS_ppoll, &wanted, 1, nullptr, nullptr, 0) >= 0 || errno == EINTR;
+	long waited = call(SYS_ppoll, &wanted, 1, nullptr, nullptr, 0);
+	return !failed(waited) || waited == -EINTR;
 }
 
 }  // namespace
@@ -46,11 +100,11 @@ bool try_again(int fd, short event)
 Result<std::size_t, SystemError> read_some(int fd, std::span<char> into)
 {
 	for (;;) {
-		long n = syscall(SYS_read, fd, into.data(), into.size());
-		if (n >= 0)
+		long n = call(SYS_read, fd, into.data(), into.size());
+		if (!failed(n))
 			return static_cast<std::size_t>(n);
-		if (!try_again(fd, POLLIN))
-			return Failure{ SystemError{ errno } };
+		if (!try_again(fd, POLLIN, n))
+			return Failure{ SystemError{ static_cast<int>(-n) } };
 	}
 }
 
@@ -58,9 +112,9 @@ Result<std::size_t, SystemError> write_all(int fd, std::string_view bytes)
 {
 	std::size_t done = 0;
 	while (done < bytes.size()) {
-		long n = syscall(SYS_write, fd, bytes.data() + done, bytes.size() - done);
-		if (n < 0 && !try_again(fd, POLLOUT))
-			return Failure{ SystemError{ errno } };
+		long n = call(SYS_write, fd, bytes.data() + done, bytes.size() - done);
+		if (failed(n) && !try_again(fd, POLLOUT, n))
+			return Failure{ SystemError{ static_cast<int>(-n) } };
 		if (n > 0)
 			done += static_cast<std::size_t>(n);
 	}
@@ -80,7 +134,7 @@ bool input_ready(int fd)
 	// ppoll is the call every target has; a zero timeout reads the same
 	// in either width of the kernel's timespec.
 	long no_wait[2] = { 0, 0 };
-	return syscall(SYS_ppoll, &wanted, 1, no_wait, nullptr, 0) != 0;
+	return call(SYS_ppoll, &wanted, 1, no_wait, nullptr, 0) != 0;
 }
 
 namespace {
@@ -90,7 +144,7 @@ namespace {
 FileStatus status_at(int dirfd, const char *path, int flags)
 {
 	struct statx status;
-	if (syscall(SYS_statx, dirfd, path, flags, STATX_BASIC_STATS, &status) != 0)
+	if (call(SYS_statx, dirfd, path, flags, STATX_BASIC_STATS, &status) != 0)
 		return FileStatus{};
 	return { true,
 		 (status.stx_mode & S_IFMT) == S_IFREG,
@@ -137,9 +191,9 @@ std::span<unsigned char> mapped_memory(std::size_t size)
 	static constinit unsigned char *mapped = nullptr;
 	static constinit std::size_t mapped_size = 0;
 	if (mapped != nullptr)
-		syscall(SYS_munmap, mapped, mapped_size);
-	long at = syscall(mmap_call, nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	mapped = at == -1 ? nullptr : reinterpret_cast<unsigned char *>(at);
+		call(SYS_munmap, mapped, mapped_size);
+	long at = call(mmap_call, nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	mapped = failed(at) ? nullptr : reinterpret_cast<unsigned char *>(at);
 	mapped_size = mapped == nullptr ? 0 : size;
 	return { mapped, mapped_size };
 }
@@ -149,7 +203,7 @@ std::span<unsigned char> mapped_memory(std::size_t size)
 // take two registers, aligned, on some.
 std::optional<std::size_t> read_from_start(int fd, std::span<unsigned char> into)
 {
-	if (syscall(SYS_lseek, fd, 0L, SEEK_SET) != 0)
+	if (call(SYS_lseek, fd, 0L, SEEK_SET) != 0)
 		return std::nullopt;
 	std::size_t got = 0;
 	while (got < into.size()) {
@@ -190,12 +244,13 @@ FileRead read_whole_file(const Path &path, std::span<unsigned char> small)
 	if (path.empty())
 		return { FileRead::Kind::Missing, {}, {} };
 	// Opening a FIFO that has no writer would wait for one for ever.
-	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-	if (fd < 0)
+	long opened = call(SYS_openat, AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+	if (failed(opened))
 		return { FileRead::Kind::Missing, {}, {} };
+	auto fd = static_cast<int>(opened);
 	FileStatus status = status_at(fd, "", AT_EMPTY_PATH);
 	FileRead read = status.regular ? read_open_file(fd, small, status) : FileRead{ FileRead::Kind::NotRegular, {}, status };
-	syscall(SYS_close, fd);
+	call(SYS_close, fd);
 	return read;
 }
 
@@ -206,11 +261,12 @@ UtcZoneFile::UtcZoneFile()
 	static constexpr unsigned char zone[] = { 'T', 'Z', 'i', 'f', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 						  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 4,
 						  0, 0, 0, 0, 0, 0, 'U', 'T', 'C', 0 };
-	fd_ = static_cast<int>(syscall(SYS_memfd_create, "utc-zone", MFD_CLOEXEC));
-	if (fd_ < 0)
+	long made = call(SYS_memfd_create, "utc-zone", MFD_CLOEXEC);
+	if (failed(made))
 		return;
+	fd_ = static_cast<int>(made);
 	if (!write_all(fd_, { reinterpret_cast<const char *>(zone), sizeof zone })) {
-		syscall(SYS_close, fd_);
+		call(SYS_close, fd_);
 		fd_ = -1;
 		return;
 	}
@@ -220,7 +276,7 @@ UtcZoneFile::UtcZoneFile()
 UtcZoneFile::~UtcZoneFile()
 {
 	if (fd_ >= 0)
-		syscall(SYS_close, fd_);
+		call(SYS_close, fd_);
 }
 
 bool set_user_id_run()
@@ -230,7 +286,7 @@ bool set_user_id_run()
 #else
 	constexpr long ids[] = { SYS_getuid, SYS_geteuid, SYS_getgid, SYS_getegid };
 #endif
-	return syscall(ids[0]) != syscall(ids[1]) || syscall(ids[2]) != syscall(ids[3]);
+	return call(ids[0]) != call(ids[1]) || call(ids[2]) != call(ids[3]);
 }
 
 }  // namespace epochconv

@@ -1,9 +1,9 @@
 // This file makes the few system calls the programs make, and reads the
 // environment.
 //
-// The calls go through syscall(2) by number: one libc symbol for all of
-// them, where each function of their own would cost every run a lookup
-// at start-up.
+// The calls are made by number, directly on x86-64 and through syscall(2)
+// elsewhere: at most one libc symbol for all of them, where each function
+// of their own would cost every run a lookup at start-up.
 #pragma once
 
 #include <cstddef>
