@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "datetosecs/datetosecs.h"
+#include "crafted.h"
 #include "generated.h"
+#include "glibc/zone.h"
 #include "oracle.h"
 #include "secstodate/secstodate.h"
 #include "command/lines.h"
@@ -285,4 +287,48 @@ TEST(YearSpans, AreTheTablesSpans)
 	(void)zone->load();
 	for (std::int64_t year : { 1, 1900, 1970, 2026, 2100, 9999 })
 		EXPECT_TRUE(zone->snapshot().year_spans(year)) << year;
+}
+
+// A zone file with a change in each of a thousand years, more years of
+// their own than the index keeps shapes for: the years past them go to
+// the full lookup, with the same answers.  It is named under TZDIR, as a
+// path outside the system's zones is left to glibc.
+TEST(PlainLines, AnswerAsTheConversionPastTheShapesKept)
+{
+	std::vector<std::int64_t> times;
+	std::vector<unsigned char> type_of;
+	for (std::int64_t year = 1001; year <= 2000; year++) {
+		times.push_back(start_of_year(year) + 181 * seconds_per_day);
+		type_of.push_back(static_cast<unsigned char>((year + 1) % 2));
+	}
+	std::string folder = scratch_folder("plain");
+	write_file(folder + "/Thousand", crafted_tzif(times, type_of, { { 3600, true }, { 0, false } }, "UTC0"));
+	setenv("TZDIR", folder.c_str(), 1);
+	use_zone("Thousand");
+	auto zone = std::make_unique<StreamZone>();
+	(void)zone->load();
+	std::size_t indexed = 0;
+	for (std::int64_t year = 1001; year <= 2000; year++)
+		indexed += zone->snapshot().year_spans(year).has_value();
+	EXPECT_GT(indexed, 400u);
+	EXPECT_LT(indexed, 1000u);
+	Generator g(1000);
+	std::string dates, counts;
+	for (int i = 0; i < 20000; i++) {
+		std::int64_t year = g.between(1000, 2001);
+		std::int64_t t = start_of_year(year) + 181 * seconds_per_day + g.between(-7200, 7200);
+		Civil local = local_time_of(*glibc_local_time(t)).civil;
+		dates += std::to_string(local.month) + "/" + std::to_string(local.day) + "/" + std::to_string(local.year) +
+			 " " + std::to_string(local.hour) + ":" + std::to_string(local.minute) + ":" +
+			 std::to_string(local.second) + "\n";
+		counts += std::to_string(t) + "\n";
+	}
+	for (const Program *program : { &datetosecs, &secstodate }) {
+		const std::string &input = program == &datetosecs ? dates : counts;
+		EXPECT_EQ(first_difference(input, run_in_zone(*program, "Thousand", input, Reading::Fast),
+					   run_in_zone(*program, "Thousand", input, Reading::Full)),
+			  "")
+			<< program->name;
+	}
+	unsetenv("TZDIR");
 }

@@ -105,8 +105,8 @@ public:
 	{
 		if (year < first_year || year > last_year)
 			return { 0, &shapes_[0] };
-		const Held &held = years_[static_cast<std::size_t>(year - first_year)];
-		return { held.start, &shapes_[held.shape] };
+		Held held = years_[static_cast<std::size_t>(year - first_year)];
+		return { start_of(held), &shapes_[shape_of(held)] };
 	}
 	bool filled(const IndexedYear &year) const { return year.shape != &shapes_[0]; }
 	// Whether a year of a kind whose years are all alike is filled.
@@ -133,17 +133,29 @@ public:
 
 private:
 	static constexpr std::size_t years = last_year - first_year + 1;
-	// Room for a shape of each year, of each kind, and of none.
-	static constexpr std::size_t max_shapes = 1 + years + alike_kinds;
+	// Room for the shapes of some hundreds of years of changes, more than
+	// any zone of tzdata has; the shape of a year beyond them is that of
+	// no room, which holds no check either, so that its lines go to the
+	// full lookup.
+	static constexpr std::size_t max_shapes = 512;
+	static constexpr std::uint32_t no_room = 1;
 	// The shapes of one span kept to be shared, as every year before a
 	// zone's first change has one, and every year of a fixed offset.
 	static constexpr std::size_t max_shared = 16;
 
-	// A year's first second, and its shape's index, 0 for none.
-	struct Held {
-		std::int64_t start;
-		std::uint32_t shape;
-	};
+	// A year's first day, from 1970's, times 2^9, plus its shape's index,
+	// 0 for none: four bytes a year, so that lines that jump between far
+	// years find theirs in the cache.
+	using Held = std::int32_t;
+	static constexpr unsigned shape_bits = 9;
+	static_assert(max_shapes == 1 << shape_bits);
+	static_assert((last_year - 1970) * 366 < std::int64_t{ 1 } << (31 - shape_bits));
+	static constexpr Held held(std::int64_t start, std::uint32_t shape)
+	{
+		return static_cast<Held>(static_cast<std::uint32_t>(start / seconds_per_day) << shape_bits | shape);
+	}
+	static constexpr std::int64_t start_of(Held held) { return std::int64_t{ held >> shape_bits } * seconds_per_day; }
+	static constexpr std::uint32_t shape_of(Held held) { return static_cast<std::uint32_t>(held) & (max_shapes - 1); }
 	std::uint32_t shape_index(const YearShape &shape);
 	IndexedYear hold(std::int64_t year, std::int64_t start, std::uint32_t shape);
 
@@ -151,7 +163,7 @@ private:
 	// program's zeroed memory, not in its file.
 	std::array<Held, years> years_{};
 	std::array<YearShape, max_shapes> shapes_{};
-	// The shapes kept, after that of no year.
+	// The shapes kept, after those of no year and of no room.
 	std::size_t kept_ = 0;
 	std::array<std::uint32_t, max_shared> shared_{};
 	std::size_t shared_count_ = 0;
