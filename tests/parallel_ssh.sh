@@ -18,6 +18,12 @@
 # parallel-env  PARALLEL=--retries=3 in the environment
 # full-disk     host3's home full, a program of an earlier run in it
 # no-answers    host3's program reads its input and exits 0 answering nothing
+# start-faults  a login that refuses the connection, and host3 whose shell
+#               prints at the start: both left out, the run goes on
+# chatty-shell  host2's shell writes to standard error at the start
+# stopped       host3's program stopped while it converts a block
+# interrupt     the recipe interrupted, then terminated, mid-run
+# input-changed lines added to the input while it is converted
 set -euo pipefail
 scenario=$1 datetosecs=$2 secstodate=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -98,6 +104,13 @@ mid_run() {
 	$3
 	wait "$pid"
 	grep -q 'host3 left out' "$scratch/$1.err" || fail "$1: the fault did not come mid-run: $(cat "$scratch/$1.err")"
+}
+# Stops the program $1 where it runs on host3.
+stop_program_on_host3() {
+	local pid
+	for pid in $(ip netns pids "${host_ns[3]}"); do
+		[ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && kill -STOP "$pid"
+	done
 }
 # Host 2 with $1 mounted over the zone folder.
 zone_folder_on_host2() { start_sshd 2 "mount --bind /run/ec/$1 /usr/share/zoneinfo"; }
@@ -197,13 +210,17 @@ full-disk)
 	for p in "$datetosecs" "$secstodate"; do
 		name=full-$(basename "$p")
 		run "$name" "$p"
-		rc=$(cat "$scratch/$name.rc")
-		[ "$rc" -eq 2 ] || fail "$name: status $rc, not 2"
-		[ ! -s "$scratch/$name.out" ] || fail "$name: answers from a host that could not be given the program"
-		grep -q '^parallel-over-ssh: host3: could not be given the program' "$scratch/$name.err" ||
+		expect_same "$name" "$p"
+		grep -q '^parallel-over-ssh: host3 left out of the run: could not be given the program' "$scratch/$name.err" ||
 			fail "$name: no message names host3: $(cat "$scratch/$name.err")"
+		[ "$(jobs_on host3 "$name")" -eq 0 ] || fail "$name: host3 ran blocks"
 		homes_empty 1 2
 	done
+	# With no host left, nothing is converted.
+	hosts=host3 run full-alone "$datetosecs"
+	[ "$(cat "$scratch/full-alone.rc")" -eq 2 ] && [ ! -s "$scratch/full-alone.out" ] ||
+		fail "full-alone: status $(cat "$scratch/full-alone.rc") with $(wc -l <"$scratch/full-alone.out") lines"
+	grep -q 'no host could be given the program' "$scratch/full-alone.err" || fail "full-alone: $(cat "$scratch/full-alone.err")"
 	;;
 no-answers)
 	# The program as each host runs it: host3, whose /run alone has the
@@ -223,6 +240,85 @@ no-answers)
 		grep -q 'host3 left out of the run: block [0-9]* ([^)]*): 0 lines of answers for [0-9]* lines' \
 			"$scratch/none-$name.err" || fail "none-$name: host3 not left out: $(grep -v ': line' "$scratch/none-$name.err")"
 	done
+	;;
+start-faults)
+	printf 'Host closed\n\tHostName 10.77.2.2\n\tPort 2299\n' >>"$scratch/ssh_config"
+	printf 'echo welcome to host3\n' >"$scratch/home3/.bashrc"
+	for p in "$datetosecs" "$secstodate"; do
+		name=start-$(basename "$p")
+		hosts=2/host1,2/closed,2/host2,2/host3 run "$name" "$p"
+		expect_same "$name" "$p"
+		for h in closed host3; do
+			grep -q "^parallel-over-ssh: $h left out of the run: could not be given the program" "$scratch/$name.err" ||
+				fail "$name: $h not left out: $(grep -v ': line' "$scratch/$name.err")"
+		done
+		homes_empty 1 2
+	done
+	;;
+chatty-shell)
+	printf 'echo this is host2 >&2\n' >"$scratch/home2/.bashrc"
+	for p in "$datetosecs" "$secstodate"; do
+		name=chatty-$(basename "$p")
+		run "$name" "$p"
+		expect_same "$name" "$p"
+		! grep -q 'this is host2' "$scratch/$name.err" || fail "$name: host2's shell among the messages"
+		[ "$(jobs_on host2 "$name")" -ge 2 ] || fail "$name: host2 ran $(jobs_on host2 "$name") blocks"
+	done
+	;;
+stopped)
+	# No time limit given: the default ends the job, and the program with it.
+	p=$datetosecs name=stopped
+	start=$SECONDS
+	mid_run "$name" "$p" "stop_program_on_host3 $(basename "$p")"
+	expect_same "$name" "$p"
+	grep -q 'host3 left out of the run: block [0-9]* ([^)]*): timed out after [0-9]* s' "$scratch/$name.err" ||
+		fail "$name: host3 not timed out: $(grep -v ': line' "$scratch/$name.err")"
+	((SECONDS - start < 90)) || fail "$name: took $((SECONDS - start)) s"
+	sleep 1
+	! runs_on_host3 "$(basename "$p")" || fail "$name: the stopped program still runs on host3"
+	homes_empty 1 2 3
+	;;
+interrupt)
+	for signal in INT TERM; do
+		p=$datetosecs name=signal-$signal
+		slow_ssh
+		run "$name" "$p" 50k &
+		pid=$!
+		for ((try = 0; try < 300; try++)); do
+			runs_on_host3 "$(basename "$p")" && break
+			sleep 0.02
+		done
+		pkill "-$signal" -f "parallel-over-ssh $p $scratch/" || fail "$name: no recipe to signal"
+		wait "$pid"
+		rc=$(cat "$scratch/$name.rc") want=$((128 + $(kill -l "$signal")))
+		[ "$rc" -eq "$want" ] || fail "$name: status $rc, not $want: $(cat "$scratch/$name.err")"
+		n=$(sed -n 's/.*stopped by SIG'"$signal"': the answers end after line \([0-9]*\)$/\1/p' "$scratch/$name.err")
+		[ -n "$n" ] || fail "$name: no line where the answers end: $(cat "$scratch/$name.err")"
+		one_process "$name" "$p"
+		head -n "${n:-0}" "$scratch/$name.one" | cmp -s - "$scratch/$name.out" ||
+			fail "$name: the $(wc -l <"$scratch/$name.out") lines written are not one process's first ${n:-?}"
+		! grep -q -e 'left out' -e Traceback "$scratch/$name.err" || fail "$name: $(grep -v ': line' "$scratch/$name.err")"
+		homes_empty 1 2 3
+	done
+	;;
+input-changed)
+	p=$datetosecs name=changed
+	cp "$(input_of "$p")" "$scratch/dates.orig"
+	mid_run_quietly() {
+		slow_ssh
+		run "$name" "$p" 50k &
+		local pid=$! try
+		for ((try = 0; try < 300; try++)); do
+			runs_on_host3 "$(basename "$p")" && break
+			sleep 0.02
+		done
+		echo 1/1/2000 0:0:0 >>"$(input_of "$p")"
+		wait "$pid"
+	}
+	mid_run_quietly
+	[ "$(cat "$scratch/$name.rc")" -eq 2 ] || fail "$name: status $(cat "$scratch/$name.rc"), not 2"
+	grep -q 'changed while it was converted' "$scratch/$name.err" || fail "$name: $(grep -v ': line' "$scratch/$name.err")"
+	cp "$scratch/dates.orig" "$(input_of "$p")"
 	;;
 *)
 	echo "unknown scenario $scenario"
