@@ -103,10 +103,31 @@ class Block:
                 f"bytes {self.offset}-{self.offset + self.length - 1})")
 
 
-def cut_blocks(path, size):
+def offset_after(f, lines):
+    """Where the line after the first `lines` of an open file starts."""
+    offset = seen = 0
+    while seen < lines:
+        f.seek(offset)
+        data = f.read(1 << 20)
+        if not data:
+            raise ValueError(f"the file has {seen} lines, not {lines} to continue after")
+        newlines = data.count(b"\n")
+        if seen + newlines < lines:
+            seen += newlines
+            offset += len(data)
+            continue
+        at = -1
+        for _ in range(lines - seen):
+            at = data.index(b"\n", at + 1)
+        return offset + at + 1
+    return offset
+
+
+def cut_blocks(path, size, after_line=0):
     """The regular file at path cut into blocks of about size bytes, each
     ending at a line end but the last, which may end without one; a line
-    longer than size makes its block longer."""
+    longer than size makes its block longer.  From the line after
+    after_line, where a run that stopped there is continued."""
     blocks = []
     offset = first_line = 0
     with open(path, "rb") as f:
@@ -115,6 +136,8 @@ def cut_blocks(path, size):
             # A pipe's size says nothing of its lines, which would be lost.
             raise OSError(errno.EINVAL, "not a regular file, which the blocks are cut from", path)
         total = status.st_size
+        if after_line:
+            offset, first_line = offset_after(f, after_line), after_line
         while offset < total:
             f.seek(offset)
             data = f.read(size)

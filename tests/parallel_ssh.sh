@@ -24,6 +24,8 @@
 # stopped       host3's program stopped while it converts a block
 # interrupt     the recipe interrupted, then terminated, mid-run
 # input-changed lines added to the input while it is converted
+# local-full    the client's TMPDIR too small for a block's answers
+# dead-runs     host1 holds the folders of a dead run and of a live one
 set -euo pipefail
 scenario=$1 datetosecs=$2 secstodate=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -246,7 +248,7 @@ start-faults)
 	printf 'echo welcome to host3\n' >"$scratch/home3/.bashrc"
 	for p in "$datetosecs" "$secstodate"; do
 		name=start-$(basename "$p")
-		hosts=2/host1,2/closed,2/host2,2/host3 run "$name" "$p"
+		hosts=2/host1,2/closed,2/ssh://host2,2/host3 run "$name" "$p"
 		expect_same "$name" "$p"
 		for h in closed host3; do
 			grep -q "^parallel-over-ssh: $h left out of the run: could not be given the program" "$scratch/$name.err" ||
@@ -284,8 +286,9 @@ interrupt)
 		slow_ssh
 		run "$name" "$p" 50k &
 		pid=$!
-		for ((try = 0; try < 300; try++)); do
-			runs_on_host3 "$(basename "$p")" && break
+		# Once some answers are written, and a block is converted.
+		for ((try = 0; try < 500; try++)); do
+			[ -s "$scratch/$name.out" ] && runs_on_host3 "$(basename "$p")" && break
 			sleep 0.02
 		done
 		pkill "-$signal" -f "parallel-over-ssh $p $scratch/" || fail "$name: no recipe to signal"
@@ -293,13 +296,43 @@ interrupt)
 		rc=$(cat "$scratch/$name.rc") want=$((128 + $(kill -l "$signal")))
 		[ "$rc" -eq "$want" ] || fail "$name: status $rc, not $want: $(cat "$scratch/$name.err")"
 		n=$(sed -n 's/.*stopped by SIG'"$signal"': the answers end after line \([0-9]*\)$/\1/p' "$scratch/$name.err")
-		[ -n "$n" ] || fail "$name: no line where the answers end: $(cat "$scratch/$name.err")"
+		[ "${n:-0}" -gt 0 ] || fail "$name: no line where the answers end, or none before it: $(cat "$scratch/$name.err")"
 		one_process "$name" "$p"
 		head -n "${n:-0}" "$scratch/$name.one" | cmp -s - "$scratch/$name.out" ||
 			fail "$name: the $(wc -l <"$scratch/$name.out") lines written are not one process's first ${n:-?}"
 		! grep -q -e 'left out' -e Traceback "$scratch/$name.err" || fail "$name: $(grep -v ': line' "$scratch/$name.err")"
 		homes_empty 1 2 3
+		# Continued after the line it stopped after, the answers and
+		# messages joined are one process's.
+		run_env="EPOCHCONV_CONTINUE_AFTER=${n:-0}" run "$name-rest" "$p" 50k
+		[ "$(cat "$scratch/$name-rest.rc")" -eq 1 ] || fail "$name-rest: status $(cat "$scratch/$name-rest.rc")"
+		cat "$scratch/$name.out" "$scratch/$name-rest.out" | cmp -s - "$scratch/$name.one" ||
+			fail "$name: the answers joined are not one process's"
+		cat "$scratch/$name.err" "$scratch/$name-rest.err" | grep -v '^parallel-over-ssh: ' |
+			cmp -s - "$scratch/$name.one-err" || fail "$name: the messages joined are not one process's"
 	done
+	;;
+local-full)
+	# TMPDIR a folder of 256 KiB, in a mount namespace of the recipe's own.
+	printf '#!/bin/sh\nmkdir -p %s && mount -t tmpfs -o size=256k tmpfs %s && exec "$@"\n' \
+		"$scratch/small" "$scratch/small" >"$scratch/small-tmp"
+	p=$datetosecs name=local-full
+	via="unshare -m sh $scratch/small-tmp" run_env="TMPDIR=$scratch/small" run "$name" "$p" 300k
+	[ "$(cat "$scratch/$name.rc")" -eq 2 ] || fail "$name: status $(cat "$scratch/$name.rc"), not 2"
+	grep -q "stopped: the local folder $scratch/small/epochconv-[^ ]* has [0-9]* KiB free" "$scratch/$name.err" ||
+		fail "$name: the folder not named: $(grep -v ': line' "$scratch/$name.err")"
+	! grep -q 'left out' "$scratch/$name.err" || fail "$name: a host blamed: $(grep 'left out' "$scratch/$name.err")"
+	homes_empty 1 2 3
+	;;
+dead-runs)
+	mkdir "$scratch/home1/.epochconv.dead" "$scratch/home1/.epochconv.live" "$scratch/home1/kept"
+	touch -d '1 hour ago' "$scratch/home1/.epochconv.dead"
+	run dead "$datetosecs"
+	expect_same dead "$datetosecs"
+	[ ! -e "$scratch/home1/.epochconv.dead" ] || fail "a dead run's folder kept"
+	[ -d "$scratch/home1/.epochconv.live" ] && [ -d "$scratch/home1/kept" ] || fail "a live run's folder removed"
+	rmdir "$scratch/home1/.epochconv.live" "$scratch/home1/kept"
+	homes_empty 1 2 3
 	;;
 input-changed)
 	p=$datetosecs name=changed
