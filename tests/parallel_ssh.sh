@@ -345,12 +345,21 @@ input-changed)
 			runs_on_host3 "$(basename "$p")" && break
 			sleep 0.02
 		done
-		echo 1/1/2000 0:0:0 >>"$(input_of "$p")"
+		change
 		wait "$pid"
 	}
+	change() { echo 1/1/2000 0:0:0 >>"$(input_of "$p")"; }
 	mid_run_quietly
 	[ "$(cat "$scratch/$name.rc")" -eq 2 ] || fail "$name: status $(cat "$scratch/$name.rc"), not 2"
 	grep -q 'changed while it was converted' "$scratch/$name.err" || fail "$name: $(grep -v ': line' "$scratch/$name.err")"
+	# Cut short, no host is blamed for the lines it did not get.
+	cp "$scratch/dates.orig" "$(input_of "$p")"
+	change() { truncate -s 1000000 "$(input_of "$p")"; }
+	name=truncated
+	mid_run_quietly
+	[ "$(cat "$scratch/$name.rc")" -eq 2 ] || fail "$name: status $(cat "$scratch/$name.rc"), not 2"
+	grep -q 'changed while it was converted' "$scratch/$name.err" || fail "$name: $(grep -v ': line' "$scratch/$name.err")"
+	! grep -q 'left out' "$scratch/$name.err" || fail "$name: a host blamed: $(grep 'left out' "$scratch/$name.err")"
 	cp "$scratch/dates.orig" "$(input_of "$p")"
 	;;
 *)
