@@ -12,6 +12,9 @@
 #         files, and a program that kills its worker on the first block,
 #         itself on the second, and answers nothing with status 0 on the
 #         third
+# lost    the scheduler killed mid-run; a block too large for its worker's
+#         memory limit: the recipe's own word on each, and nothing of
+#         Dask's own on standard error
 set -uo pipefail
 scenario=$1 datetosecs=$2 secstodate=$3 scratch=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -112,6 +115,62 @@ with distributed.Client(sys.argv[1]) as c:
 		expect_same "$name" "$p"
 		[ -d "$scratch/marks-$name/none" ] || fail "$name: the faults did not happen"
 	done
+	;;
+lost)
+	pids=()
+	trap 'kill "${pids[@]}" 2>/dev/null; wait' EXIT
+	# A scheduler and one worker of their own, with the worker's options.
+	cluster() {
+		rm -f "$scratch/scheduler.json"
+		dask-scheduler --host 127.0.0.1 --port 0 --no-dashboard --scheduler-file "$scratch/scheduler.json" \
+			>"$scratch/scheduler.log" 2>&1 &
+		scheduler=$!
+		pids+=($!)
+		for ((try = 0; try < 100; try++)); do [ -s "$scratch/scheduler.json" ] && break; sleep 0.1; done
+		dask-worker --scheduler-file "$scratch/scheduler.json" --nthreads 1 --no-dashboard \
+			--local-directory "$scratch/worker" "$@" >"$scratch/worker.log" 2>&1 &
+		pids+=($!)
+		address=$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["address"])' "$scratch/scheduler.json")
+		/usr/bin/python3 -c '
+import sys, distributed
+with distributed.Client(sys.argv[1]) as c:
+    c.wait_for_workers(1, timeout=60)' "$address" || { cat "$scratch"/*.log; exit 1; }
+	}
+	only_ours() {
+		! grep -v -e '^dask-stream: ' -e ': line [0-9]*: ' "$scratch/$1.err" | grep -q . ||
+			fail "$1: more than the program's messages and the recipe's: $(grep -v ': line' "$scratch/$1.err" | head -3)"
+	}
+	cluster
+	printf '#!/bin/sh\n[ "$1" = --zone-files ] || sleep 0.3\nexec %s "$@"\n' "$datetosecs" >"$scratch/slow"
+	chmod +x "$scratch/slow"
+	dask_stream scheduler "$scratch/slow" "$scratch/dates" --scheduler "$address" &
+	run=$!
+	for ((try = 0; try < 300; try++)); do [ -s "$scratch/scheduler.out" ] && break; sleep 0.05; done
+	kill -9 "$scheduler"
+	wait "$run"
+	[ "$(cat "$scratch/scheduler.rc")" -eq 2 ] || fail "scheduler: status $(cat "$scratch/scheduler.rc"), not 2"
+	grep -q '^dask-stream: block [0-9]* (lines [0-9-]*, bytes [0-9-]*) has no answer: the scheduler at tcp://127.0.0.1:[0-9]* was lost$' \
+		"$scratch/scheduler.err" || fail "scheduler: not said lost: $(grep -v ': line' "$scratch/scheduler.err" | head -3)"
+	n=$(sed -n 's/^dask-stream: the answers end after line \([0-9]*\)$/\1/p' "$scratch/scheduler.err")
+	"$datetosecs" --blank - <"$scratch/dates" >"$scratch/scheduler.one" 2>/dev/null
+	head -n "${n:-0}" "$scratch/scheduler.one" | cmp -s - "$scratch/scheduler.out" ||
+		fail "scheduler: the $(wc -l <"$scratch/scheduler.out") lines are not one process's first ${n:-?}"
+	only_ours scheduler
+	kill "${pids[@]}" 2>/dev/null
+	wait 2>/dev/null
+	pids=()
+	# Three million lines in one block, for a worker of 200 MB.
+	cluster --memory-limit 200MB
+	awk 'BEGIN { for (i = 0; i < 3000000; i++) printf "%d/%d/%d %d:%d:%d\n", 1 + i % 12, 1 + i % 28, 1900 + i % 200, i % 24, i % 60, i % 60 }' \
+		>"$scratch/big"
+	/usr/bin/python3 "$here/../examples/dask-stream" "$datetosecs" "$scratch/big" --blocksize 64M --scheduler "$address" \
+		>"$scratch/memory.out" 2>"$scratch/memory.err"
+	echo $? >"$scratch/memory.rc"
+	[ "$(cat "$scratch/memory.rc")" -eq 2 ] && [ ! -s "$scratch/memory.out" ] ||
+		fail "memory: status $(cat "$scratch/memory.rc"), $(wc -l <"$scratch/memory.out") lines"
+	grep -q 'has no answer: every worker that ran it died, as a worker is ended near its memory limit ([0-9]* MiB): blocks of [0-9]* MiB would fit (--blocksize [0-9]*M)$' \
+		"$scratch/memory.err" || fail "memory: no word of the limit: $(head -3 "$scratch/memory.err")"
+	only_ours memory
 	;;
 *)
 	echo "unknown scenario $scenario"
