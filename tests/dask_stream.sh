@@ -12,6 +12,9 @@
 #         files, and a program that kills its worker on the first block,
 #         itself on the second, and answers nothing with status 0 on the
 #         third
+# shared  the answers written as parts on the workers' shared path, with
+#         a manifest: a line longer than a part, a last line without its
+#         newline, and a program that fails a part's first try
 # lost    the scheduler killed mid-run; a block too large for its worker's
 #         memory limit: the recipe's own word on each, and nothing of
 #         Dask's own on standard error
@@ -115,6 +118,27 @@ with distributed.Client(sys.argv[1]) as c:
 		expect_same "$name" "$p"
 		[ -d "$scratch/marks-$name/none" ] || fail "$name: the faults did not happen"
 	done
+	;;
+shared)
+	input=$scratch/shared-dates
+	{ head -n 50000 "$scratch/dates"; head -c 300000 /dev/zero | tr '\0' 7; echo; tail -n +50001 "$scratch/dates"; printf 1/1/2000; } >"$input"
+	mkdir -p "$scratch/marks"
+	printf '#!/bin/sh\n[ "$1" = --zone-files ] && exec %s "$@"\nmkdir %s 2>/dev/null && exit 3\nexec %s "$@"\n' \
+		"$datetosecs" "$scratch/marks/failed" "$datetosecs" >"$scratch/failing"
+	chmod +x "$scratch/failing"
+	dask_stream shared "$scratch/failing" "$input" "${local_cluster[@]}" --output-folder "$scratch/parts"
+	rc=0
+	"$datetosecs" --blank - <"$input" >"$scratch/shared.one" 2>"$scratch/shared.one-err" || rc=$?
+	[ "$(cat "$scratch/shared.rc")" -eq "$rc" ] || fail "shared: status $(cat "$scratch/shared.rc"), not $rc"
+	[ ! -s "$scratch/shared.out" ] || fail "shared: answers through the client"
+	[ -d "$scratch/marks/failed" ] || fail "shared: no part failed"
+	(cd "$scratch/parts" && cat $(tail -n +2 manifest | cut -f1)) | cmp -s - "$scratch/shared.one" ||
+		fail "shared: the parts in the manifest's order are not one process's answers"
+	cmp -s "$scratch/shared.err" "$scratch/shared.one-err" ||
+		fail "shared: the messages are not one process's: $(diff "$scratch/shared.err" "$scratch/shared.one-err" | head -3)"
+	[ "$(tail -n +2 "$scratch/parts/manifest" | awk -F'\t' '{ n += $3 } END { print n }')" -eq "$(wc -l <"$scratch/shared.one")" ] ||
+		fail "shared: the manifest's lines are not the file's"
+	! ls "$scratch/parts" | grep -q '\.part$' || fail "shared: a part left half written"
 	;;
 lost)
 	pids=()
