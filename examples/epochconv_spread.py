@@ -123,34 +123,68 @@ def offset_after(f, lines):
     return offset
 
 
+def line_start_at_or_after(f, at, total):
+    """Where the first line that starts at or after byte `at` starts: at
+    itself where a line ends just before it; the file's end where none
+    does."""
+    if at == 0 or at >= total:
+        return min(at, total)
+    f.seek(at - 1)
+    while piece := f.read(1 << 16):
+        newline = piece.find(b"\n")
+        if newline >= 0:
+            return f.tell() - len(piece) + newline + 1
+    return total
+
+
+def last_line_end_within(f, start, end):
+    """Where the last line that ends in bytes start to end - 1 ends, just
+    past its newline; start where none does.  Read backwards a piece at a
+    time, so that a block of any size costs no more memory."""
+    at = end
+    while at > start:
+        low = max(start, at - (1 << 16))
+        f.seek(low)
+        newline = f.read(at - low).rfind(b"\n")
+        if newline >= 0:
+            return low + newline + 1
+        at = low
+    return start
+
+
+def newlines_between(f, start, end):
+    f.seek(start)
+    n, left = 0, end - start
+    while left > 0 and (piece := f.read(min(left, 1 << 20))):
+        n += piece.count(b"\n")
+        left -= len(piece)
+    return n
+
+
 def cut_blocks(path, size, after_line=0):
     """The regular file at path cut into blocks of about size bytes, each
     ending at a line end but the last, which may end without one; a line
     longer than size makes its block longer.  From the line after
-    after_line, where a run that stopped there is continued."""
-    blocks = []
-    offset = first_line = 0
+    after_line, where a run that stopped there is continued.  Each block
+    as it is found, in memory that the block's size does not change."""
     with open(path, "rb") as f:
         status = os.fstat(f.fileno())
         if not stat.S_ISREG(status.st_mode):
             # A pipe's size says nothing of its lines, which would be lost.
             raise OSError(errno.EINVAL, "not a regular file, which the blocks are cut from", path)
         total = status.st_size
-        if after_line:
-            offset, first_line = offset_after(f, after_line), after_line
+        offset, first_line = (offset_after(f, after_line), after_line) if after_line else (0, 0)
+        index = 0
         while offset < total:
-            f.seek(offset)
-            data = f.read(size)
-            while offset + len(data) < total and b"\n" not in data:
-                data += f.read(size)
-            if offset + len(data) < total:
-                end = data.rfind(b"\n", 0, size)
-                data = data[:(end if end >= 0 else data.find(b"\n")) + 1]
-            lines = data.count(b"\n") + (not data.endswith(b"\n"))
-            blocks.append(Block(len(blocks), offset, len(data), first_line + 1, lines))
-            offset += len(data)
-            first_line += lines
-    return blocks
+            end = total if offset + size >= total else last_line_end_within(f, offset, offset + size)
+            if end == offset:
+                end = line_start_at_or_after(f, offset + 1, total)
+            lines = newlines_between(f, offset, end)
+            if end == total:
+                f.seek(total - 1)
+                lines += f.read(1) != b"\n"
+            yield Block(index, offset, end - offset, first_line + 1, lines)
+            index, offset, first_line = index + 1, end, first_line + lines
 
 
 def count_lines(path):

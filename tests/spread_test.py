@@ -110,7 +110,7 @@ class Blocks(unittest.TestCase):
                 f.write(data)
                 f.flush()
                 size = rng.choice((1, 2, 7, 64, 1000, 100000))
-                blocks = spread.cut_blocks(f.name, size)
+                blocks = list(spread.cut_blocks(f.name, size))
                 pieces = [data[b.offset:b.offset + b.length] for b in blocks]
                 self.assertEqual(b"".join(pieces), data)
                 self.assertTrue(all(p.endswith(b"\n") for p in pieces[:-1]))
@@ -124,7 +124,7 @@ class Blocks(unittest.TestCase):
         read, write = os.pipe()
         os.write(write, b"1/1/2000 0:0:0\n")
         with self.assertRaises(OSError):
-            spread.cut_blocks(f"/proc/self/fd/{read}", 100)
+            next(spread.cut_blocks(f"/proc/self/fd/{read}", 100))
         os.close(read)
         os.close(write)
 
