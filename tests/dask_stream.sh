@@ -139,6 +139,19 @@ shared)
 	[ "$(tail -n +2 "$scratch/parts/manifest" | awk -F'\t' '{ n += $3 } END { print n }')" -eq "$(wc -l <"$scratch/shared.one")" ] ||
 		fail "shared: the manifest's lines are not the file's"
 	! ls "$scratch/parts" | grep -q '\.part$' || fail "shared: a part left half written"
+	# A folder of files, an empty one among them, as their lines in the
+	# order of their names.
+	mkdir -p "$scratch/folder"
+	split -n l/3 -d "$input" "$scratch/folder/x"
+	: >"$scratch/folder/x01a"
+	/usr/bin/python3 "$here/../examples/dask-stream" "$datetosecs" "$scratch/folder" --blocksize 200000 \
+		"${local_cluster[@]}" --output-folder "$scratch/folder-parts" >"$scratch/folder.out" 2>"$scratch/folder.err"
+	echo $? >"$scratch/folder.rc"
+	[ "$(cat "$scratch/folder.rc")" -eq "$rc" ] || fail "folder: status $(cat "$scratch/folder.rc"), not $rc"
+	(cd "$scratch/folder-parts" && cat $(tail -n +2 manifest | cut -f1)) | cmp -s - "$scratch/shared.one" ||
+		fail "folder: the parts in the manifest's order are not one process's answers"
+	cmp -s "$scratch/folder.err" "$scratch/shared.one-err" ||
+		fail "folder: the messages are not one process's: $(diff "$scratch/folder.err" "$scratch/shared.one-err" | head -3)"
 	;;
 lost)
 	pids=()
