@@ -188,12 +188,11 @@ def cut_blocks(path, size, after_line=0):
 
 
 def count_lines(path):
-    """The number of lines a program wrote to the file at path."""
-    n = 0
+    """The number of lines a program wrote to the file at path, counted by
+    wc, which leaves the interpreter free for the other jobs' threads."""
     with open(path, "rb") as f:
-        while piece := f.read(1 << 20):
-            n += piece.count(b"\n")
-    return n
+        done = subprocess.run(["wc", "-l"], stdin=f, capture_output=True, check=True)
+    return int(done.stdout)
 
 
 MESSAGE_LINE = re.compile(rb"^([^:\n]*: line )([0-9]+)(: )", re.MULTILINE)
