@@ -206,6 +206,51 @@ TEST(StreamZone, GivesUpAfterAFewLoads)
 
 namespace {
 
+// glibc answering for another zone at its first questions of the Epoch,
+// `lies` of them, each counted.
+int lies, epoch_questions;
+std::optional<std::tm> glibc_elsewhere_at_first(std::int64_t t)
+{
+	if (t != 0)
+		return glibc_local_time(t);
+	epoch_questions++;
+	other_zone = lies-- > 0;
+	return glibc_elsewhere(t);
+}
+
+// The questions of the Epoch a load asks with `lied` lies, and whether it
+// settled.
+std::pair<int, bool> load_lied_to(int lied)
+{
+	use_zone("<+0545>-5:45");
+	static StreamZone zone;
+	lies = lied;
+	epoch_questions = 0;
+	zone.load(glibc_elsewhere_at_first);
+	return { epoch_questions, zone.state() == StreamZone::State::Learnt };
+}
+
+}  // namespace
+
+// A load whose last try is answered for the zone read settles: every try
+// it makes counts, the first among them.
+TEST(StreamZone, SettlesAtTheLastLoadItTries)
+{
+	auto [truthful, settled] = load_lied_to(0);
+	ASSERT_TRUE(settled);
+	auto [lied, gave_up] = load_lied_to(1000);
+	ASSERT_FALSE(gave_up);
+	// The first question, then those of each try; all but the last try's
+	// answered for another zone.
+	int per_try = truthful - 1;
+	EXPECT_EQ(lied, 1 + StreamZone::max_loads * per_try);
+	EXPECT_TRUE(load_lied_to(lied - per_try).second);
+	EXPECT_FALSE(load_lied_to(lied - per_try + 1).second);
+	other_zone = false;
+}
+
+namespace {
+
 // glibc's answers with its fields a second on, where the offset stays:
 // what glibc would say of a tail whose fields its arithmetic does not make
 // of the offset, as of a leap correction the table does not know.

@@ -123,11 +123,12 @@ public:
 	// What the zone holds of glibc's answers, for the tests.
 	const Snapshot &snapshot() const { return snapshot_; }
 
-private:
 	// How often glibc loads a zone that it seems to hold otherwise than it
 	// was read, the first load among them, before the zone is left
 	// unsettled.
 	static constexpr int max_loads = 4;
+
+private:
 
 	// glibc's own answer, as a new process would give it.
 	std::optional<std::tm> ask_glibc(std::int64_t t)
