@@ -111,7 +111,7 @@ mid_run() {
 stop_program_on_host3() {
 	local pid
 	for pid in $(ip netns pids "${host_ns[3]}"); do
-		[ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ] && kill -STOP "$pid"
+		if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$1" ]; then kill -STOP "$pid"; fi
 	done
 }
 # Host 2 with $1 mounted over the zone folder.
