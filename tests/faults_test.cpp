@@ -226,6 +226,8 @@ int wrong_after_flips(const std::string &link, const char *tz, int trials)
 		usleep(std::uniform_int_distribution<unsigned>(0, 3000)(random));
 		stop = true;
 		flipper.join();
+		// Its first line comes after a wait, however long its start took.
+		stream.wait_until_it_reads();
 		usleep(20000);
 		stream.send("1783180800\n");
 		wrong += stream.receive(10000) != "-fromtime=07/04/2026 -fromtime=12:00\n";

@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -488,6 +489,27 @@ std::string Coprocess::receive(int timeout_ms)
 			break;
 	}
 	return got;
+}
+
+void Coprocess::wait_until_it_reads()
+{
+	// The call it is blocked in, by number, as the kernel shows it; under an
+	// emulator that is the host's call, not its own, and nothing is waited
+	// for.
+	if (!emulator().empty())
+		return;
+	std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
+	for (int tries = 0; tries < 2000; tries++) {
+		char call[32] = "";
+		if (FILE *f = std::fopen(path.c_str(), "r")) {
+			if (std::fgets(call, sizeof call, f) == nullptr)
+				call[0] = '\0';
+			std::fclose(f);
+		}
+		if (call[0] >= '0' && call[0] <= '9' && std::strtol(call, nullptr, 10) == SYS_read)
+			return;
+		usleep(1000);
+	}
 }
 
 void Coprocess::leave_one_descriptor()

@@ -110,6 +110,9 @@ public:
 	int finish();
 	// Lets it open one descriptor more than it has open now, and no more.
 	void leave_one_descriptor();
+	// Waits, a few seconds at most, until it is blocked reading its input,
+	// as a stream is once it has loaded its zone and found no line.
+	void wait_until_it_reads();
 
 private:
 	int pid_ = -1, in_ = -1, out_ = -1;
