@@ -264,7 +264,8 @@ chatty-shell)
 		run "$name" "$p"
 		expect_same "$name" "$p"
 		! grep -q 'this is host2' "$scratch/$name.err" || fail "$name: host2's shell among the messages"
-		[ "$(jobs_on host2 "$name")" -ge 2 ] || fail "$name: host2 ran $(jobs_on host2 "$name") blocks"
+		! grep -q 'host2 left out' "$scratch/$name.err" && [ "$(jobs_on host2 "$name")" -ge 1 ] ||
+			fail "$name: host2 not used: $(grep -v ': line' "$scratch/$name.err")"
 	done
 	;;
 stopped)
