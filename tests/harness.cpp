@@ -9,7 +9,6 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -493,20 +492,22 @@ std::string Coprocess::receive(int timeout_ms)
 
 void Coprocess::wait_until_it_reads()
 {
-	// The call it is blocked in, by number, as the kernel shows it; under an
-	// emulator that is the host's call, not its own, and nothing is waited
-	// for.
+	// The call it is blocked in, as the kernel shows it: its number, then
+	// its arguments, the first a read's descriptor, 0.  The number is the
+	// program's own target's, so any call on descriptor 0 counts; under an
+	// emulator the calls shown are the host's, and nothing is waited for.
 	if (!emulator().empty())
 		return;
 	std::string path = "/proc/" + std::to_string(pid_) + "/syscall";
 	for (int tries = 0; tries < 2000; tries++) {
-		char call[32] = "";
+		char call[64] = "";
 		if (FILE *f = std::fopen(path.c_str(), "r")) {
 			if (std::fgets(call, sizeof call, f) == nullptr)
 				call[0] = '\0';
 			std::fclose(f);
 		}
-		if (call[0] >= '0' && call[0] <= '9' && std::strtol(call, nullptr, 10) == SYS_read)
+		const char *first = std::strchr(call, ' ');
+		if (call[0] >= '0' && call[0] <= '9' && first != nullptr && std::strncmp(first, " 0x0 ", 5) == 0)
 			return;
 		usleep(1000);
 	}
