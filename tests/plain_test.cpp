@@ -332,3 +332,43 @@ TEST(PlainLines, AnswerAsTheConversionPastTheShapesKept)
 	}
 	unsetenv("TZDIR");
 }
+
+// Plain lines are answered by the plain loop itself, every one, once their
+// years are indexed, in a zone file, under rules and in UTC, over the years
+// 1 to 9999: lines at midday, far from any change of offset, and, as these
+// zones lie less than half a day from UTC, within the UTC year; some on
+// its first and last days, where a count's year is guessed one off.
+TEST(PlainLines, AreAllAnsweredByThePlainLoop)
+{
+	constexpr std::uint64_t n = 3000;
+	Generator g(31);
+	for (const char *tz : { "America/New_York", "Australia/Lord_Howe", "EST5EDT,M3.2.0,M11.1.0", "UTC0" }) {
+		use_zone(tz);
+		auto zone = std::make_unique<StreamZone>();
+		(void)zone->load();
+		std::string dates, counts;
+		for (std::uint64_t i = 0; i < n; i++) {
+			Civil c{ g.chance(50) ? g.between(1900, 2100) : g.between(1, 9999), static_cast<int>(g.between(1, 12)),
+				 static_cast<int>(g.between(1, 28)), 12, static_cast<int>(g.between(0, 59)),
+				 static_cast<int>(g.between(0, 59)) };
+			if (g.chance(20)) {
+				bool last = g.chance(50);
+				c.month = last ? 12 : 1;
+				c.day = last ? 31 : 1;
+			}
+			// Years of four digits, as one of fewer is warned of.
+			char line[32];
+			std::snprintf(line, sizeof line, "%d/%d/%04lld 12:%d:%d\n", c.month, c.day, static_cast<long long>(c.year),
+				      c.minute, c.second);
+			dates += line;
+			counts += std::to_string(glibc_mktime(c)->count) + "\n";
+		}
+		for (const Program *program : { &datetosecs, &secstodate }) {
+			std::string input = (program == &datetosecs ? dates : counts) + std::string(plain_reach, '\0');
+			std::vector<char> out(n * Line::capacity + Line::capacity);
+			PlainLinesAnswered answered = program->answer_plain_lines(
+				{ input.data(), input.data() + input.size(), out.data(), out.data() + out.size(), n }, *zone);
+			EXPECT_EQ(answered.lines, n) << "TZ=" << tz << ' ' << program->name;
+		}
+	}
+}
