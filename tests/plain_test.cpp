@@ -307,11 +307,12 @@ TEST(PlainLines, AnswerAsTheConversionPastTheShapesKept)
 	use_zone("Thousand");
 	auto zone = std::make_unique<StreamZone>();
 	(void)zone->load();
+	// Every year has a shape of its own, as each holds a change: as many
+	// are indexed as there is room for, beside no year's and no room's.
 	std::size_t indexed = 0;
 	for (std::int64_t year = 1001; year <= 2000; year++)
 		indexed += zone->snapshot().year_spans(year).has_value();
-	EXPECT_GT(indexed, 400u);
-	EXPECT_LT(indexed, 1000u);
+	EXPECT_EQ(indexed, YearIndex::max_shapes - 2);
 	Generator g(1000);
 	std::string dates, counts;
 	for (int i = 0; i < 20000; i++) {

@@ -96,6 +96,11 @@ public:
 	static constexpr std::int64_t first_year = 1, last_year = 9999;
 	// The kinds of year that are all alike, 0 to alike_kinds - 1.
 	static constexpr std::size_t alike_kinds = 28;
+	// Room for the shapes of some hundreds of years of changes, more than
+	// any zone of tzdata has, two of them those of no year and of no room;
+	// the shape of a year beyond them is that of no room, which holds no
+	// check either, so that its lines go to the full lookup.
+	static constexpr std::size_t max_shapes = 512;
 
 	constexpr YearIndex() = default;
 
@@ -133,11 +138,6 @@ public:
 
 private:
 	static constexpr std::size_t years = last_year - first_year + 1;
-	// Room for the shapes of some hundreds of years of changes, more than
-	// any zone of tzdata has; the shape of a year beyond them is that of
-	// no room, which holds no check either, so that its lines go to the
-	// full lookup.
-	static constexpr std::size_t max_shapes = 512;
 	static constexpr std::uint32_t no_room = 1;
 	// The shapes of one span kept to be shared, as every year before a
 	// zone's first change has one, and every year of a fixed offset.
